@@ -1,0 +1,62 @@
+// The rules of one round and the editing of the guess on the board.
+// No window code: the main window calls these and shows their texts.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+// A source of values 0–32767; the secret's digits are drawn from it.
+using RandomSource = std::function<std::int32_t()>;
+
+// One generator for the process, seeded once from std::random_device, so two
+// rounds dealt within the same second still get different secrets.
+RandomSource SeededRandom();
+
+inline constexpr int kDigitCount = 4;
+inline constexpr std::int32_t kMaxTries = 10;
+
+// Key codes for ApplyKey besides the digits 0–9.
+inline constexpr int kKeyPlusOne = 10;
+inline constexpr int kKeyMinusOne = 11;
+
+// The game's one state. Arrays are indexed 0–3 for the positions 1–4 that
+// every text shown to the player uses.
+struct RoundState {
+    explicit RoundState(RandomSource source = SeededRandom());
+
+    std::array<std::int32_t, kDigitCount> secret{};
+    std::array<std::int32_t, kDigitCount> guess{};
+    std::array<std::string, kDigitCount> shown{"0", "0", "0", "0"};
+    std::array<std::int32_t, kDigitCount> selected{};
+    std::array<std::int32_t, kDigitCount> marked{};
+    std::int32_t tryCount = 0;  // 0 fresh, 1–9 in play, 10 over
+    RandomSource random;
+};
+
+struct TryOutcome {
+    enum class Kind { Duplicate, Miss, Won, Lost };
+
+    Kind kind = Kind::Duplicate;
+    int first = 0;   // Duplicate: the two positions k < j, 1-based
+    int second = 0;
+    int bulls = 0;
+    int hits = 0;
+    int triesUsed = 0;        // Won: 1–10
+    std::string text;         // Duplicate: the warning; otherwise the result text
+    std::string historyLine;  // Miss only
+};
+
+void StartRound(RoundState& state);
+void DrawSecret(RoundState& state);
+TryOutcome EvaluateTry(RoundState& state);
+bool RoundInPlay(const RoundState& state);  // 0 < tryCount < 10
+bool RoundOver(const RoundState& state);    // tryCount >= 10
+
+// position is 1–4, or std::nullopt for none (which clears the row).
+void SelectAt(RoundState& state, std::optional<int> position);
+void MarkAt(RoundState& state, std::optional<int> position);
+void ApplyKey(RoundState& state, int code);  // 0–9, kKeyPlusOne, kKeyMinusOne
+void SwapDigits(RoundState& state);

@@ -1,0 +1,73 @@
+// The numbered resources: dialog templates, texts and the icon, as plain data.
+// The dialog layer turns them into windows; nothing here depends on Qt.
+#pragma once
+
+#include <span>
+
+// Template, text and icon numbers.
+inline constexpr int IDD_ABOUTBOX = 100;
+inline constexpr int IDS_ABOUTBOX = 101;
+inline constexpr int IDD_GAME = 102;
+inline constexpr int IDR_MAINFRAME = 128;
+inline constexpr int IDD_SCORE = 129;
+inline constexpr int IDD_MANUAL = 130;
+
+// The id of controls that nobody addresses (labels, frames).
+inline constexpr int IDC_STATIC = -1;
+
+enum class ControlKind { PushButton, GroupBox, Label, ListBox, Icon };
+
+// Style bits of a control.
+enum ControlStyle : unsigned {
+    kStyleNone = 0,
+    kDefaultButton = 1u << 0,     // push button: the default button
+    kFlat = 1u << 1,              // push button: flat face
+    kTabStop = 1u << 2,
+    kHidden = 1u << 3,            // not visible at opening
+    kCentered = 1u << 4,          // label: text centred
+    kSunken = 1u << 5,            // label: sunken edge
+    kWordWrap = 1u << 6,          // label: long lines wrap at word boundaries
+    kNoPrefix = 1u << 7,          // label: '&' is shown, not an access key
+    kBorder = 1u << 8,            // list box
+    kVerticalScroll = 1u << 9,    // list box
+    kNotify = 1u << 10,           // list box
+    kNoIntegralHeight = 1u << 11, // list box
+};
+
+// Style bits of a dialog.
+enum DialogStyle : unsigned {
+    kDialogNone = 0,
+    kPopup = 1u << 0,
+    kCaption = 1u << 1,
+    kSystemMenu = 1u << 2,     // a window menu
+    kModalFrame = 1u << 3,
+    kVisible = 1u << 4,
+    kAppWindow = 1u << 5,      // its own taskbar button
+    kMinimizeBox = 1u << 6,
+    kMaximizeBox = 1u << 7,
+};
+
+// One control, positions and sizes in dialog units. For an Icon the text is
+// the icon's number in decimal ("128").
+struct ControlTemplate {
+    int id;
+    ControlKind kind;
+    unsigned style;
+    const char* text;  // UTF-8
+    int x, y, cx, cy;
+};
+
+struct DialogTemplate {
+    int id;
+    const char* caption;  // UTF-8
+    int cx, cy;           // client size in dialog units
+    const char* fontFace; // UTF-8
+    int pointSize;
+    unsigned style;
+    std::span<const ControlTemplate> controls;  // template order = tab order
+};
+
+// nullptr when there is no such resource.
+const DialogTemplate* FindDialogTemplate(int id);
+const char* FindString(int id);                     // UTF-8
+const char* const* FindIconXpm(int id, int size);   // size 32 or 16: XPM lines

@@ -1,0 +1,9 @@
+// "ﾊﾞｰｼﾞｮﾝ情報 数当てゲーム": the version box, from the window menu.
+#pragma once
+
+#include "dialog.h"
+
+class CAboutDlg : public CDialog {
+public:
+    CAboutDlg();
+};

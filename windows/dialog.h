@@ -1,0 +1,144 @@
+// Modal dialogs built from numbered templates, over Qt Widgets.
+//
+// A window derives from CDialog, binds its commands to handlers in a static
+// table (MessageMap) and overrides the window messages it cares about:
+//
+//   const CommandEntry CGameDlg::kMessageMap[] = {
+//       OnCommand<&CGameDlg::OnTry>(1005),
+//       OnCommandRange<&CGameDlg::OnDigitKey>(1013, 1022),
+//   };
+#pragma once
+
+#include <QBrush>
+#include <QColor>
+#include <QIcon>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <span>
+
+class QDialog;
+class QWidget;
+class CDialog;
+class CFont;
+
+// Results and commands the layer knows.
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+inline constexpr int ID_HELP = 57670;
+// Window-menu commands of the standard entries.
+inline constexpr int SC_MOVE = 0xF010;
+inline constexpr int SC_MINIMIZE = 0xF020;
+inline constexpr int SC_CLOSE = 0xF060;
+
+// One row of a window's command table: ids first..last go to invoke.
+struct CommandEntry {
+    int first;
+    int last;
+    void (*invoke)(CDialog& dialog, int id);
+};
+
+namespace detail {
+template <class T> struct HandlerClass;
+template <class C> struct HandlerClass<void (C::*)()> { using type = C; };
+template <class C> struct HandlerClass<void (C::*)(int)> { using type = C; };
+}  // namespace detail
+
+// Binds one command id to a handler `void Dlg::Handler()`.
+template <auto Handler>
+constexpr CommandEntry OnCommand(int id)
+{
+    using Dlg = typename detail::HandlerClass<decltype(Handler)>::type;
+    return {id, id, [](CDialog& dialog, int) { (static_cast<Dlg&>(dialog).*Handler)(); }};
+}
+
+// Binds the ids first..last to a handler `void Dlg::Handler(int id)`.
+template <auto Handler>
+constexpr CommandEntry OnCommandRange(int first, int last)
+{
+    using Dlg = typename detail::HandlerClass<decltype(Handler)>::type;
+    return {first, last, [](CDialog& dialog, int id) { (static_cast<Dlg&>(dialog).*Handler)(id); }};
+}
+
+// What a window decides before a static control paints. Untouched fields keep
+// the default look.
+struct CtlColor {
+    std::optional<QColor> textColor;
+    bool transparent = false;          // text drawn without its own background
+    std::optional<QBrush> background;  // fills the control's face
+};
+
+enum class CtlKind { Static, GroupBox, Button, ListBox, Dialog };
+
+class CDialog {
+public:
+    explicit CDialog(int templateId);
+    virtual ~CDialog();
+    CDialog(const CDialog&) = delete;
+    CDialog& operator=(const CDialog&) = delete;
+
+    // Builds the window from its template, calls OnInitDialog, runs a nested
+    // modal loop and returns how the window ended (IDOK, IDCANCEL, ...).
+    int DoModal();
+    void EndDialog(int result);
+    bool IsOpen() const;
+
+    // Delivers a command as a button press would: the window's table first,
+    // then the defaults (IDOK → OnOK, IDCANCEL → OnCancel).
+    void SendCommand(int id);
+
+    // Controls by id; valid while the window is open.
+    QWidget* GetDlgItem(int id) const;
+    void SetDlgItemText(int id, const QString& text);
+    QString GetDlgItemText(int id) const;
+    void ShowItem(int id, bool show);
+    void EnableItem(int id, bool enable);
+    bool IsItemEnabled(int id) const;
+    void MoveItem(int id, const QRect& pixels);  // in client coordinates
+    QRect ItemRect(int id) const;                // in client coordinates
+    void SetItemFont(int id, const CFont& font); // redraws
+    void InvalidateItem(int id);                 // repaint without erasing
+    void Invalidate();                           // the whole window
+
+    // List boxes.
+    void ListAddString(int id, const QString& line);
+    void ListDeleteString(int id, int index);
+    void ListReset(int id);
+    int ListCount(int id) const;
+    QString ListText(int id, int index) const;
+
+    // Window icon (large and small), and the window menu's own items, appended
+    // after the standard entries.
+    void SetIcon(const QIcon& icon);
+    void AppendMenuSeparator();
+    void AppendMenuItem(int commandId, const QString& text);
+
+    QDialog* window() const;  // the open window, or nullptr
+    int templateId() const { return templateId_; }
+
+protected:
+    virtual bool OnInitDialog() { return true; }
+    // Asked before each static control (result box, digit boxes, labels) paints.
+    virtual void OnCtlColor(CtlColor& colour, int controlId, CtlKind kind);
+    // Presses on the window's surface, statics and group boxes included, in
+    // the window's client coordinates.
+    virtual void OnLButtonDown(QPoint client);
+    virtual void OnRButtonDown(QPoint client);
+    // A window-menu item; the standard entries' commands (SC_MOVE, SC_CLOSE,
+    // ...) get their default processing here.
+    virtual void OnSysCommand(int commandId);
+    virtual void OnOK();      // default: EndDialog(IDOK)
+    virtual void OnCancel();  // default: EndDialog(IDCANCEL); Escape, close box
+    virtual std::span<const CommandEntry> MessageMap() const { return {}; }
+
+private:
+    class Window;
+    friend class Window;
+    int templateId_;
+    std::unique_ptr<Window> window_;
+};

@@ -1,0 +1,21 @@
+// "説明書": the version page, the rules and the operating instructions.
+#pragma once
+
+#include "dialog.h"
+
+class CManualDlg : public CDialog {
+public:
+    CManualDlg();
+    int page() const { return page_; }
+
+protected:
+    bool OnInitDialog() override;
+    std::span<const CommandEntry> MessageMap() const override;
+
+private:
+    void OnBack();
+    void OnForward();
+
+    static const CommandEntry kMessageMap[];
+    int page_ = 1;
+};

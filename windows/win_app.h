@@ -1,0 +1,61 @@
+// The application object over QApplication, message boxes and resources.
+#pragma once
+
+#include <QApplication>
+#include <QIcon>
+#include <QString>
+
+#include <functional>
+
+class CDialog;
+
+enum class MessageIcon { Question, Exclamation };
+enum class MessageButtons { Ok, YesNo };
+
+struct MessageBoxRequest {
+    QString text;
+    QString title;
+    MessageIcon icon;
+    MessageButtons buttons;
+};
+
+class CWinApp : public QApplication {
+public:
+    CWinApp(int& argc, char** argv);
+    ~CWinApp() override;
+
+    // Runs InitInstance; when it returns false the application ends at once
+    // (returns 0) instead of running an event loop.
+    int Run();
+    virtual bool InitInstance() { return true; }
+
+    // The executable's file name: the title of every message box.
+    QString Title() const;
+
+    // The window that receives the help command (F1 in any window).
+    void SetMainWindow(CDialog* window) { mainWindow_ = window; }
+    CDialog* MainWindow() const { return mainWindow_; }
+
+    // One bevelled 3-D style for the whole application.
+    void Enable3dControlsStatic();
+
+    QIcon LoadIcon(int id) const;      // both sizes of an icon resource
+    QString LoadString(int id) const;  // empty when there is no such text
+
+    // Tests answer message boxes here: the seam sees the request and returns
+    // IDOK, IDYES or IDNO. Without a seam a real box is shown.
+    using MessageBoxSeam = std::function<int(const MessageBoxRequest&)>;
+    void SetMessageBoxSeam(MessageBoxSeam seam) { messageBoxSeam_ = std::move(seam); }
+    int MessageBox(const QString& text, MessageIcon icon, MessageButtons buttons);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    CDialog* mainWindow_ = nullptr;
+    MessageBoxSeam messageBoxSeam_;
+};
+
+// The running application object (the QApplication is a CWinApp).
+CWinApp* AfxGetApp();
+int AfxMessageBox(const QString& text, MessageIcon icon, MessageButtons buttons);
