@@ -1,0 +1,475 @@
+// Thousands of random gestures against the game window, offscreen, from a
+// fixed seed: keypad keys, TRY, swap, presses anywhere with either button,
+// next game and the score window, every question answered at random. After
+// each gesture the window, the round and the record must still agree.
+#include "game_dlg.h"
+#include "manual_dlg.h"
+#include "round.h"
+#include "score_dlg.h"
+#include "texts.h"
+#include "win_app.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QtEndian>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <random>
+
+namespace {
+
+constexpr int kSteps = 10000;
+constexpr unsigned kSecretSeed = 1729;   // the secrets the rounds deal
+constexpr unsigned kPlayerSeed = 65537;  // the gestures and the answers
+
+// Game window controls.
+constexpr int kScore = 3;
+constexpr int kNextGame = 4;
+constexpr int kTry = 1005;
+constexpr int kHistory = 1007;
+constexpr int kResult = 1008;
+constexpr int kFirstDigitBox = 1009;
+constexpr int kFirstKey = 1013;  // "１"; 1013–1021 are "１"–"９"
+constexpr int kKeyZero = 1022;
+constexpr int kPlusOne = 1023;
+constexpr int kMinusOne = 1024;
+constexpr int kSwap = 1025;
+// Score window controls.
+constexpr int kScoreOk = 1;
+constexpr int kScoreClear = 1014;
+constexpr int kScoreTotal = 1017;
+constexpr int kScoreRun = 1018;
+
+int DigitBox(int position) { return kFirstDigitBox + position - 1; }
+int DigitKey(int digit) { return digit == 0 ? kKeyZero : kFirstKey + digit - 1; }
+QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+// The round's secrets from a seed of our own, so every run plays the same.
+RandomSource FixedSource(unsigned seed)
+{
+    auto engine = std::make_shared<std::mt19937>(seed);
+    return [engine] { return std::uniform_int_distribution<std::int32_t>(0, 32767)(*engine); };
+}
+
+// What the player has seen counted since the record was last cleared.
+struct Tally {
+    int wins = 0;
+    int losses = 0;
+    int winTries = 0;
+};
+
+enum class Gesture {
+    DigitKey,
+    StepKey,
+    Swap,
+    PressDigitBox,
+    PressBackground,
+    Try,
+    EnterSecret,
+    NextGame,
+    ScoreWindow,
+};
+
+const char* Name(Gesture gesture)
+{
+    switch (gesture) {
+    case Gesture::DigitKey: return "digit key";
+    case Gesture::StepKey: return "+1/-1 key";
+    case Gesture::Swap: return "swap";
+    case Gesture::PressDigitBox: return "press on a digit box";
+    case Gesture::PressBackground: return "press on the background";
+    case Gesture::Try: return "TRY";
+    case Gesture::EnterSecret: return "enter the secret";
+    case Gesture::NextGame: return "next game";
+    case Gesture::ScoreWindow: return "score window";
+    }
+    return "?";
+}
+
+// Plays the window at random and checks it after every gesture.
+class RandomPlayer {
+public:
+    RandomPlayer(CGameDlg& game, RoundState& round, CScoreDlg& score)
+        : game_(game), round_(round), score_(score), random_(kPlayerSeed)
+    {
+    }
+
+    // The message-box seam: every question answered at random.
+    int Answer(const MessageBoxRequest& request)
+    {
+        asked_.push_back(request);
+        lastAnswer_ = request.buttons == MessageButtons::Ok ? IDOK : Chance(50) ? IDYES : IDNO;
+        return lastAnswer_;
+    }
+
+    void Play(int steps)
+    {
+        Verify();
+        for (int step = 1; step <= steps && !QTest::currentTestFailed(); ++step) {
+            const Gesture gesture = NextGesture();
+            Perform(gesture);
+            if (!QTest::currentTestFailed())
+                Verify();
+            if (QTest::currentTestFailed())
+                qWarning("failed at step %d (%s)", step, Name(gesture));
+        }
+        if (game_.IsOpen())
+            game_.EndDialog(IDCANCEL);
+    }
+
+    const Tally& tally() const { return tally_; }
+    int wins() const { return winsSeen_; }
+    int tenthMisses() const { return tenthMisses_; }
+    int abandoned() const { return abandoned_; }
+    int clears() const { return clears_; }
+
+private:
+    bool Chance(int percent) { return std::uniform_int_distribution(1, 100)(random_) <= percent; }
+    int Pick(int low, int high) { return std::uniform_int_distribution(low, high)(random_); }
+
+    Gesture NextGesture()
+    {
+        // Weights in the order of Gesture: mostly editing and trying, now and
+        // then a new round or the score window.
+        static constexpr std::array kWeights{24, 8, 5, 22, 6, 24, 3, 4, 2};
+        std::discrete_distribution<int> pick(kWeights.begin(), kWeights.end());
+        return static_cast<Gesture>(pick(random_));
+    }
+
+    void Perform(Gesture gesture)
+    {
+        switch (gesture) {
+        case Gesture::DigitKey: Click(DigitKey(Pick(0, 9))); break;
+        case Gesture::StepKey: Click(Chance(50) ? kPlusOne : kMinusOne); break;
+        case Gesture::Swap: Click(kSwap); break;
+        case Gesture::PressDigitBox: PressDigitBox(); break;
+        case Gesture::PressBackground: PressBackground(); break;
+        case Gesture::Try: Try(); break;
+        case Gesture::EnterSecret: EnterSecret(); break;
+        case Gesture::NextGame: NextGame(); break;
+        case Gesture::ScoreWindow: OpenScoreWindow(); break;
+        }
+    }
+
+    void Click(int id) { QTest::mouseClick(game_.GetDlgItem(id), Qt::LeftButton); }
+
+    // A press where the player points, on whatever widget is there.
+    void PressAt(QPoint client, Qt::MouseButton button)
+    {
+        QWidget* surface = game_.window();
+        QWidget* target = surface->childAt(client);
+        if (!target)
+            target = surface;
+        QTest::mouseClick(target, button, {}, target->mapFrom(surface, client));
+    }
+
+    Qt::MouseButton AnyButton() { return Chance(50) ? Qt::LeftButton : Qt::RightButton; }
+
+    void PressDigitBox()
+    {
+        const int position = Pick(1, 4);
+        const QRect box = game_.ItemRect(DigitBox(position));
+        const Qt::MouseButton button = AnyButton();
+        PressAt({Pick(box.left(), box.right()), Pick(box.top(), box.bottom())}, button);
+
+        const auto& flags = button == Qt::LeftButton ? round_.selected : round_.marked;
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(flags[i], i == position - 1 ? 1 : 0);
+    }
+
+    // A point of the window's own surface, a frame or a label: not a button,
+    // not the list, and clear of the digit boxes by a margin.
+    std::optional<QPoint> BackgroundPoint()
+    {
+        QWidget* surface = game_.window();
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            const QPoint point(Pick(0, surface->width() - 1), Pick(0, surface->height() - 1));
+            bool nearBox = false;
+            for (int position = 1; position <= 4; ++position)
+                nearBox |= game_.ItemRect(DigitBox(position)).adjusted(-3, -3, 3, 3).contains(point);
+            if (nearBox)
+                continue;
+            bool onControl = false;
+            for (QWidget* widget = surface->childAt(point); widget && widget != surface;
+                 widget = widget->parentWidget())
+                onControl |= qobject_cast<QAbstractButton*>(widget) || qobject_cast<QAbstractScrollArea*>(widget);
+            if (!onControl)
+                return point;
+        }
+        return std::nullopt;
+    }
+
+    void PressBackground()
+    {
+        const std::optional<QPoint> point = BackgroundPoint();
+        QVERIFY2(point, "no free background on the window");
+        const Qt::MouseButton button = AnyButton();
+        PressAt(*point, button);
+
+        const auto& flags = button == Qt::LeftButton ? round_.selected : round_.marked;
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(flags[i], 0);
+    }
+
+    // Selects each box in turn and keys in the secret, so that rounds are won
+    // now and then and not only lost.
+    void EnterSecret()
+    {
+        for (int position = 1; position <= 4; ++position) {
+            const QPoint centre = game_.ItemRect(DigitBox(position)).center();
+            PressAt(centre, Qt::LeftButton);
+            Click(DigitKey(round_.secret[position - 1]));
+        }
+    }
+
+    bool BoardHasDuplicate() const
+    {
+        for (int j = 1; j < 4; ++j)
+            for (int k = 0; k < j; ++k)
+                if (round_.guess[j] == round_.guess[k])
+                    return true;
+        return false;
+    }
+
+    void Try()
+    {
+        const bool wasOver = RoundOver(round_);
+        const int triesBefore = round_.tryCount;
+        const bool duplicate = BoardHasDuplicate();
+        const auto askedBefore = asked_.size();
+        Click(kTry);
+
+        if (wasOver) {
+            QCOMPARE(asked_.size(), askedBefore);  // TRY is greyed: nothing happens
+            return;
+        }
+        if (duplicate) {
+            QCOMPARE(asked_.size(), askedBefore + 1);
+            QCOMPARE(asked_.back().icon, MessageIcon::Exclamation);
+            QVERIFY(asked_.back().text.endsWith(Utf8("が同じ数字です。")));
+            QCOMPARE(round_.tryCount, triesBefore);
+            return;
+        }
+        QCOMPARE(asked_.size(), askedBefore);
+        const QString result = game_.GetDlgItemText(kResult);
+        if (result == Utf8("大当り")) {
+            QCOMPARE(round_.tryCount, 10);
+            ++tally_.wins;
+            tally_.winTries += triesBefore + 1;
+            ++winsSeen_;
+        } else if (result == Utf8("ブー！")) {
+            QCOMPARE(triesBefore, 9);
+            QCOMPARE(round_.tryCount, 10);
+            ++tally_.losses;
+            ++tenthMisses_;
+        } else {
+            static const QRegularExpression kResultText(QStringLiteral("^[0-4]B [0-4]H$"));
+            QVERIFY2(kResultText.match(result).hasMatch(), qPrintable(result));
+            QCOMPARE(round_.tryCount, triesBefore + 1);
+        }
+    }
+
+    void NextGame()
+    {
+        const bool inPlay = RoundInPlay(round_);
+        const int triesBefore = round_.tryCount;
+        const int linesBefore = game_.ListCount(kHistory);
+        const auto askedBefore = asked_.size();
+        Click(kNextGame);
+
+        if (!inPlay) {
+            QCOMPARE(asked_.size(), askedBefore);
+            VerifyFreshRound();
+            return;
+        }
+        QCOMPARE(asked_.size(), askedBefore + 1);
+        QCOMPARE(asked_.back().text, Utf8(kTextAbandonQuestion));
+        QCOMPARE(asked_.back().icon, MessageIcon::Question);
+        if (LastAnswerWasYes()) {
+            ++tally_.losses;
+            ++abandoned_;
+            VerifyFreshRound();
+        } else {
+            QCOMPARE(round_.tryCount, triesBefore);
+            QCOMPARE(game_.ListCount(kHistory), linesBefore);
+        }
+    }
+
+    void VerifyFreshRound()
+    {
+        QCOMPARE(round_.tryCount, 0);
+        QCOMPARE(game_.ListCount(kHistory), 0);
+        QCOMPARE(game_.GetDlgItemText(kResult), Utf8(kTextNoResult));
+        for (int position = 1; position <= 4; ++position)
+            QCOMPARE(game_.GetDlgItemText(DigitBox(position)), QStringLiteral("0"));
+    }
+
+    static QString WinsLosses(int wins, int losses)
+    {
+        return QString::asprintf(kFormatWinsLosses, wins, losses);
+    }
+
+    // The score window runs a modal loop of its own: it is read, perhaps
+    // cleared, and closed from inside that loop.
+    void OpenScoreWindow()
+    {
+        bool seenOpen = false;
+        QTimer::singleShot(0, game_.window(), [this, &seenOpen] {
+            seenOpen = score_.IsOpen();
+            if (!seenOpen)
+                return;
+            QCOMPARE(score_.GetDlgItemText(kScoreTotal), WinsLosses(tally_.wins, tally_.losses));
+            QCOMPARE(score_.GetDlgItemText(kScoreRun), WinsLosses(tally_.wins, tally_.losses));
+            if (Chance(50)) {
+                const auto askedBefore = asked_.size();
+                QTest::mouseClick(score_.GetDlgItem(kScoreClear), Qt::LeftButton);
+                QCOMPARE(asked_.size(), askedBefore + 1);
+                QCOMPARE(asked_.back().text, Utf8(kTextClearQuestion));
+                if (LastAnswerWasYes()) {
+                    tally_ = {};
+                    ++clears_;
+                }
+                QCOMPARE(score_.GetDlgItemText(kScoreTotal), WinsLosses(tally_.wins, tally_.losses));
+            }
+            QTest::mouseClick(score_.GetDlgItem(kScoreOk), Qt::LeftButton);
+        });
+        Click(kScore);
+        QVERIFY2(seenOpen, "the score window did not open");
+        QVERIFY(!score_.IsOpen());
+    }
+
+    bool LastAnswerWasYes() const { return lastAnswer_ == IDYES; }
+
+    void Verify()
+    {
+        QVERIFY(round_.tryCount >= 0 && round_.tryCount <= 10);
+
+        static const QRegularExpression kHistoryLine(QStringLiteral("^【(\\d)】\\d{4}   [0-4]B [0-4]H$"));
+        const int lines = game_.ListCount(kHistory);
+        QVERIFY2(lines <= 9, qPrintable(QString::number(lines)));
+        for (int i = 0; i < lines; ++i) {
+            const QString line = game_.ListText(kHistory, i);
+            const QRegularExpressionMatch match = kHistoryLine.match(line);
+            QVERIFY2(match.hasMatch(), qPrintable(line));
+            QCOMPARE(match.captured(1).toInt(), i + 1);
+        }
+        if (!RoundOver(round_))
+            QCOMPARE(lines, round_.tryCount);
+
+        QCOMPARE(game_.IsItemEnabled(kTry), !RoundOver(round_));
+        for (int position = 1; position <= 4; ++position)
+            QCOMPARE(game_.GetDlgItemText(DigitBox(position)),
+                     QString::fromStdString(round_.shown[position - 1]));
+
+        const RecordStore& record = game_.record();
+        QCOMPARE(record.totalWins(), tally_.wins);
+        QCOMPARE(record.totalLosses(), tally_.losses);
+        QCOMPARE(record.winTrySum(), tally_.winTries);
+        // The run began on an empty record, and clearing clears both halves.
+        QCOMPARE(record.runWins(), tally_.wins);
+        QCOMPARE(record.runLosses(), tally_.losses);
+
+        QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget*>(game_.window()));
+    }
+
+    CGameDlg& game_;
+    RoundState& round_;
+    CScoreDlg& score_;
+    std::mt19937 random_;
+    std::vector<MessageBoxRequest> asked_;
+    int lastAnswer_ = 0;
+    Tally tally_;
+    int winsSeen_ = 0;
+    int tenthMisses_ = 0;
+    int abandoned_ = 0;
+    int clears_ = 0;
+};
+
+// The record lives in the current directory: each test has its own.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const QString& path) : previous_(QDir::currentPath())
+    {
+        QVERIFY(QDir::setCurrent(path));
+    }
+    ~WorkingDirectory() { QDir::setCurrent(previous_); }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    QString previous_;
+};
+
+}  // namespace
+
+class RandomPlayTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void thousandsOfRandomSteps();
+};
+
+void RandomPlayTest::thousandsOfRandomSteps()
+{
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const WorkingDirectory inDirectory(directory.path());
+
+    RoundState round(FixedSource(kSecretSeed));
+    CScoreDlg score;
+    CManualDlg manual;
+    Tally tally;
+    {
+        CGameDlg game(round, score, manual);
+        RandomPlayer player(game, round, score);
+        AfxGetApp()->SetMainWindow(&game);
+        AfxGetApp()->SetMessageBoxSeam([&player](const MessageBoxRequest& request) {
+            return player.Answer(request);
+        });
+        QTimer::singleShot(0, [&player] { player.Play(kSteps); });
+        game.DoModal();
+        AfxGetApp()->SetMessageBoxSeam(nullptr);
+        AfxGetApp()->SetMainWindow(nullptr);
+        if (QTest::currentTestFailed())
+            return;
+        tally = player.tally();
+        qInfo("%d steps: %d rounds won, %d lost on the tenth try, %d abandoned; %d clears", kSteps,
+              player.wins(), player.tenthMisses(), player.abandoned(), player.clears());
+        // A run that never won, lost, abandoned or cleared would prove little.
+        QVERIFY(player.wins() >= 5);
+        QVERIFY(player.tenthMisses() >= 5);
+        QVERIFY(player.abandoned() >= 5);
+        QVERIFY(player.clears() >= 1);
+    }
+
+    // The file on disk holds what the window counted.
+    QFile file(QStringLiteral("NumApp.dat"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(bytes.size(), 20);
+    const auto field = [&bytes](int offset) { return qFromLittleEndian<qint32>(bytes.constData() + offset); };
+    QCOMPARE(field(0), tally.wins);
+    QCOMPARE(field(4), tally.losses);
+    QCOMPARE(field(8), tally.wins);
+    QCOMPARE(field(12), tally.losses);
+    QCOMPARE(field(16), tally.winTries);
+}
+
+int main(int argc, char** argv)
+{
+    CWinApp app(argc, argv);
+    RandomPlayTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "random_play_test.moc"
