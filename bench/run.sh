@@ -122,7 +122,13 @@ if ! (cd "$work" && QT_QPA_PLATFORM=offscreen "$play_steps" -median 25 \
     exit 1
 fi
 # One line per step: "name","tag","metric",ms per iteration,total,iterations
-awk -F, '{
-    gsub(/"/, "", $1)
-    printf "  %-30s %8.1f us\n", $1, $4 * 1000
-}' "$work/steps.csv"
+awk -F, '
+    BEGIN {
+        label["tryMiss"] = "TRY on a miss"
+        label["keyPress"] = "key press"
+        label["selectDigitBox"] = "select (press on a digit box)"
+    }
+    {
+        gsub(/"/, "", $1)
+        printf "  %-32s %8.1f us\n", ($1 in label ? label[$1] : $1), $4 * 1000
+    }' "$work/steps.csv"

@@ -1,0 +1,169 @@
+// What one play step costs in the game window, painting included: a TRY that
+// misses, a key press, a press that selects a digit box. Each measured block
+// ends with the paint the step causes, done synchronously, so the figure is
+// the whole cost of the step, not just its handler's. Run offscreen by run.sh.
+#include "game_dlg.h"
+#include "manual_dlg.h"
+#include "round.h"
+#include "score_dlg.h"
+#include "win_app.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+constexpr int kTry = 1005;
+constexpr int kHistory = 1007;
+constexpr int kFirstDigitBox = 1009;
+constexpr int kFirstKey = 1013;  // "１"; 1013–1021 are "１"–"９"
+
+// A value of d × 3277 draws the digit d: the secret is 9876, which the
+// benchmark's boards never match.
+RandomSource SecretNineEightSevenSix()
+{
+    return [next = 0]() mutable {
+        constexpr int kDigits[] = {9, 8, 7, 6};
+        return static_cast<std::int32_t>(kDigits[next++ % 4] * 3277);
+    };
+}
+
+// The game window, open for the length of `body`.
+class GameWindow {
+public:
+    GameWindow() : round_(SecretNineEightSevenSix()), game_(round_, score_, manual_) {}
+
+    void Run(const std::function<void()>& body)
+    {
+        QTimer::singleShot(0, [this, &body] {
+            // Until the window is exposed, nothing is painted at all.
+            if (QTest::qWaitForWindowExposed(game_.window()))
+                body();
+            else
+                QTest::qFail("the game window was never exposed", __FILE__, __LINE__);
+            game_.EndDialog(IDCANCEL);
+        });
+        game_.DoModal();
+    }
+
+    RoundState& round() { return round_; }
+    CGameDlg& game() { return game_; }
+
+    void Click(int id) { QTest::mouseClick(game_.GetDlgItem(id), Qt::LeftButton); }
+
+    // A press where the player points, delivered to the widget under it.
+    void PressDigitBox(int position)
+    {
+        QWidget* surface = game_.window();
+        const QPoint client = game_.ItemRect(kFirstDigitBox + position - 1).center();
+        QWidget* target = surface->childAt(client);
+        if (!target)
+            target = surface;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(surface, client));
+    }
+
+    void EnterBoard(const int (&digits)[4])
+    {
+        for (int position = 1; position <= 4; ++position) {
+            PressDigitBox(position);
+            Click(kFirstKey + digits[position - 1] - 1);
+        }
+    }
+
+    // Does at once what the event loop would do next: due timers (the
+    // history list lays out its new line on one), then one paint pass over
+    // everything the step left dirty, and only that.
+    void Settle()
+    {
+        QCoreApplication::processEvents();
+        QEvent paintNow(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(game_.window(), &paintNow);
+    }
+
+private:
+    RoundState round_;
+    CScoreDlg score_;
+    CManualDlg manual_;
+    CGameDlg game_;
+};
+
+}  // namespace
+
+class PlayStepsBench : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tryMiss();
+    void keyPress();
+    void selectDigitBox();
+};
+
+void PlayStepsBench::tryMiss()
+{
+    GameWindow window;
+    window.Run([&window] {
+        window.EnterBoard({1, 2, 3, 4});
+        auto& firstSecretDigit = window.round().secret[0];
+        QBENCHMARK {
+            // Nine misses fill the history; a tenth would end the round. Going
+            // back to the first try keeps every measured TRY an ordinary miss.
+            if (window.round().tryCount == 9) {
+                window.round().tryCount = 0;
+                window.game().ListReset(kHistory);
+            }
+            // 9876 and 1876 against 1234: the result box changes every time,
+            // 0B 0H, 1B 0H, as it mostly does in play.
+            firstSecretDigit = firstSecretDigit == 9 ? 1 : 9;
+            window.Click(kTry);
+            window.Settle();
+        }
+        QVERIFY(!RoundOver(window.round()));
+    });
+}
+
+void PlayStepsBench::keyPress()
+{
+    GameWindow window;
+    window.Run([&window] {
+        window.PressDigitBox(2);
+        int digit = 0;
+        QBENCHMARK {
+            digit = digit % 9 + 1;
+            window.Click(kFirstKey + digit - 1);
+            window.Settle();
+        }
+        QCOMPARE(window.round().guess[1], digit);
+    });
+}
+
+void PlayStepsBench::selectDigitBox()
+{
+    GameWindow window;
+    window.Run([&window] {
+        int position = 0;
+        QBENCHMARK {
+            position = position % 4 + 1;
+            window.PressDigitBox(position);
+            window.Settle();
+        }
+        QCOMPARE(window.round().selected[position - 1], 1);
+    });
+}
+
+int main(int argc, char** argv)
+{
+    CWinApp app(argc, argv);
+    // The window opens the record in the current directory.
+    QTemporaryDir directory;
+    if (!directory.isValid() || !QDir::setCurrent(directory.path()))
+        return 1;
+    PlayStepsBench bench;
+    return QTest::qExec(&bench, argc, argv);
+}
+
+#include "play_steps_bench.moc"
