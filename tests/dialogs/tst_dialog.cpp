@@ -1,5 +1,6 @@
 // Windows built from the real templates, driven through real widgets.
 #include "dialog_test_support.h"
+#include "dialog_units.h"
 #include "gdi.h"
 #include "resources.h"
 
@@ -156,6 +157,8 @@ class DialogTest : public QObject {
 private slots:
     void initTestCase();
     void templateFontUnitsArePlausible();
+    void mulDivRoundsHalfAwayFromZero_data();
+    void mulDivRoundsHalfAwayFromZero();
     void controlsFollowTheTemplate_data();
     void controlsFollowTheTemplate();
     void windowHasCaptionAndFixedSize_data();
@@ -163,6 +166,7 @@ private slots:
     void buttonsKeepQtFromPressingThem();
     void flatButtonStillHasAFrame();
     void templateHiddenControlsAndIcon();
+    void ampersandMarksAnAccessKeyUnlessNoPrefix();
     void tabOrderIsTemplateOrder();
     void clickReachesHandlerById_data();
     void clickReachesHandlerById();
@@ -194,11 +198,41 @@ void DialogTest::templateFontUnitsArePlausible()
     QVERIFY2(units.bx >= 5 && units.bx <= 8, qPrintable(QString::number(units.bx)));
     QVERIFY2(units.by >= 12 && units.by <= 16, qPrintable(QString::number(units.by)));
 
+    const DialogUnits layer = DialogUnits::ForFont(DialogFont(*FindDialogTemplate(IDD_GAME)));
+    QCOMPARE(layer.baseX, units.bx);
+    QCOMPARE(layer.baseY, units.by);
+
     TestDlg dialog;
     RunModal(dialog, [&] {
         QCOMPARE(QFontInfo(dialog.window()->font()).family(), QStringLiteral("IPAPGothic"));
         QCOMPARE(dialog.window()->font().pixelSize(), 12);
     });
+}
+
+void DialogTest::mulDivRoundsHalfAwayFromZero_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("numerator");
+    QTest::addColumn<int>("denominator");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("rounds down") << 7 << 7 << 4 << 12;      // 12.25
+    QTest::newRow("half goes up") << 10 << 7 << 4 << 18;    // 17.5
+    QTest::newRow("negative half") << -10 << 7 << 4 << -18;
+    QTest::newRow("negative divisor") << 10 << 7 << -4 << -18;
+    QTest::newRow("no overflow") << 2000000000 << 3 << 4 << 1500000000;
+    QTest::newRow("zero divisor") << 5 << 3 << 0 << -1;
+    QTest::newRow("nine points") << 9 << 96 << 72 << 12;
+}
+
+void DialogTest::mulDivRoundsHalfAwayFromZero()
+{
+    QFETCH(int, number);
+    QFETCH(int, numerator);
+    QFETCH(int, denominator);
+    QFETCH(int, expected);
+
+    QCOMPARE(MulDiv(number, numerator, denominator), expected);
 }
 
 void DialogTest::controlsFollowTheTemplate_data()
@@ -338,6 +372,27 @@ void DialogTest::templateHiddenControlsAndIcon()
         QCOMPARE((*icon)->pos(), UnitsOfTemplateFont().rect(11, 17, 0, 0).topLeft());
         QVERIFY((*icon)->isVisible());
         QVERIFY((*icon)->testAttribute(Qt::WA_TransparentForMouseEvents));
+    });
+}
+
+void DialogTest::ampersandMarksAnAccessKeyUnlessNoPrefix()
+{
+    // The version box's two labels have the same size: the first shows '&'
+    // as it is, the second reads it as an access-key mark.
+    TestDlg about(IDD_ABOUTBOX);
+    RunModal(about, [&] {
+        QList<QLabel*> labels;
+        for (QLabel* label : about.window()->findChildren<QLabel*>()) {
+            if (label->pixmap().isNull())
+                labels << label;
+        }
+        QCOMPARE(labels.size(), 2);
+        QCOMPARE(labels[0]->size(), labels[1]->size());
+        labels[0]->setText(QStringLiteral("R&D"));
+        labels[1]->setText(QStringLiteral("R&&D"));
+        QCOMPARE(labels[1]->grab().toImage(), labels[0]->grab().toImage());
+        labels[1]->setText(QStringLiteral("&R&&D"));  // R underlined
+        QVERIFY(labels[1]->grab().toImage() != labels[0]->grab().toImage());
     });
 }
 
