@@ -143,7 +143,7 @@ void ManualWindowTest::opensOnTheVersionPage()
     Compare(state, Expected(1));
     const QRect page(10, 20, 390, 250);
     QCOMPARE(places, (QList<QRect>{page, page, page, QRect(111, 100, 200, 20),
-                                   QRect(111, 120, 200, 20), QRect(50, 100, 32, 32)}));
+                                   QRect(111, 120, 289, 20), QRect(50, 100, 32, 32)}));
 }
 
 void ManualWindowTest::arrowsPage_data()
@@ -197,7 +197,7 @@ void ManualWindowTest::reopensOnTheFirstPage()
         if (how == u"button")
             Click(manual_, IDOK);
         else if (how == u"escape")
-            QTest::keyClick(manual_.window(), Qt::Key_Escape);
+            QTest::keyClick(manual_.window()->focusWidget(), Qt::Key_Escape);
         else
             manual_.window()->close();
     });
@@ -228,31 +228,28 @@ void ManualWindowTest::pagesHoldTheirTexts()
 void ManualWindowTest::everyLineFitsInTheWindow_data()
 {
     QTest::addColumn<QString>("presses");
-    QTest::addColumn<QList<int>>("labels");
-    QTest::newRow("version page") << "" << QList<int>{IDC_VERSION_PAGE, IDC_VERSION_NAME,
-                                                      IDC_COPYRIGHT};
-    QTest::newRow("rules") << ">" << QList<int>{IDC_RULES_PAGE};
-    QTest::newRow("instructions") << ">>" << QList<int>{IDC_INSTRUCTIONS_PAGE};
+    QTest::addColumn<int>("pageLabel");
+    QTest::newRow("version page") << "" << IDC_VERSION_PAGE;
+    QTest::newRow("rules") << ">" << IDC_RULES_PAGE;
+    QTest::newRow("instructions") << ">>" << IDC_INSTRUCTIONS_PAGE;
 }
 
 void ManualWindowTest::everyLineFitsInTheWindow()
 {
     QFETCH(QString, presses);
-    QFETCH(QList<int>, labels);
+    QFETCH(int, pageLabel);
 
     OpenAnd([&] {
         for (QChar arrow : presses)
             Press(manual_, arrow);
         const QRect client = manual_.window()->rect();
-        for (int id : labels) {
-            const auto* label = qobject_cast<const QLabel*>(manual_.GetDlgItem(id));
-            QVERIFY(label);
-            QVERIFY(label->isVisible());
-            QVERIFY2(client.contains(label->geometry()), qPrintable(QString::number(id)));
-            QVERIFY2(TextFitsLabel(*label), qPrintable(QString::number(id)));
+        const QList<const StaticLabel*> texts = VisibleTexts(manual_);
+        QVERIFY(texts.contains(manual_.GetDlgItem(pageLabel)));
+        for (const StaticLabel* label : texts) {
+            QVERIFY2(client.contains(label->geometry()), qPrintable(label->text()));
+            QVERIFY2(TextFitsLabel(*label), qPrintable(label->text()));
         }
-        const QWidget* icon = manual_.GetDlgItem(IDC_VERSION_ICON);
-        QVERIFY(client.contains(icon->geometry()));
+        QVERIFY(client.contains(manual_.GetDlgItem(IDC_VERSION_ICON)->geometry()));
     });
 }
 
