@@ -32,7 +32,10 @@ public:
     void CountLoss();
     void ClearRecord();
     double AverageTries() const;
-    void CloseRecord();  // harmless when called twice
+    // Unmaps the file; harmless when called twice. The store then holds the
+    // last values in memory only, so reading it afterwards is safe, and
+    // counting goes on there without reaching the file.
+    void CloseRecord();
 
     std::int32_t runWins() const;
     std::int32_t runLosses() const;
@@ -46,5 +49,15 @@ public:
     const std::string& failure() const;
 
 private:
-    // implementation's own members
+    using Counter = std::int32_t ScoreRecord::*;
+
+    std::int32_t Load(Counter counter) const;
+    void Store(Counter counter, std::int32_t value);
+    void Add(Counter counter, std::int32_t amount);
+    void DropTrySumWithoutWins();
+    void Flush();
+
+    ScoreRecord memory_{};            // the record when no file is mapped
+    ScoreRecord* record_ = &memory_;  // the mapped view, or memory_
+    std::string failure_;
 };

@@ -1,0 +1,280 @@
+// The record file as one running copy sees it: its layout, how it grows, the
+// counting, and the memory-only record when the file cannot be used.
+#include "record_store.h"
+#include "record_test_support.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+int OpenDescriptorCount()
+{
+    const QDir descriptors("/proc/self/fd");
+    return static_cast<int>(descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+// Every entry under `root` with its kind, link target or bytes: what a
+// failed open must leave exactly as it found it.
+QStringList DiskState(const QString& root)
+{
+    QStringList state;
+    QDirIterator entries(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QFileInfo info(entries.next());
+        QString entry = QDir(root).relativeFilePath(info.filePath());
+        if (info.isSymLink()) {
+            entry += " -> " + info.symLinkTarget();
+        } else if (info.isDir()) {
+            entry += "/";
+        } else if (info.isFile()) {
+            QFile file(info.filePath());
+            entry += " [" + (file.open(QIODevice::ReadOnly) ? file.readAll().toHex() : "unreadable") + "]";
+        } else {
+            entry += " (special)";
+        }
+        state << entry;
+    }
+    state.sort();
+    return state;
+}
+
+bool MakeUnusableRecordName(const QString& kind)
+{
+    if (kind == "directory") {
+        return QDir().mkdir(RecordStore::kFileName);
+    }
+    if (kind == "fifo") {
+        return ::mkfifo(RecordStore::kFileName, 0666) == 0;
+    }
+    if (!QDir().mkdir("elsewhere")) {
+        return false;
+    }
+    if (kind == "symlink to a record") {
+        return WriteFile(RecordBytes({1, 2, 3, 4, 5}), "elsewhere/record.dat") &&
+               QFile::link("elsewhere/record.dat", RecordStore::kFileName);
+    }
+    return kind == "dangling symlink" && QFile::link("elsewhere/missing.dat", RecordStore::kFileName);
+}
+
+}  // namespace
+
+class RecordStoreTest : public ScratchDirTest {
+    Q_OBJECT
+
+private slots:
+    void firstRunCreatesTwentyZeroBytes()
+    {
+        const mode_t previousMask = ::umask(027);
+        RecordStore store;
+        QVERIFY(!store.persistent());
+        QCOMPARE(StoreCounters(store), Counters({0, 0, 0, 0, 0}));
+        QVERIFY(!QFileInfo::exists(RecordStore::kFileName));
+
+        store.OpenRecord();
+        ::umask(previousMask);
+        QVERIFY2(store.persistent(), store.failure().c_str());
+        QVERIFY(store.failure().empty());
+        QCOMPARE(FileBytes(), QByteArray(20, '\0'));
+        QCOMPARE(StoreCounters(store), Counters({0, 0, 0, 0, 0}));
+        QCOMPARE(store.AverageTries(), 0.0);
+
+        struct stat status {};
+        QCOMPARE(::lstat(RecordStore::kFileName, &status), 0);
+        QCOMPARE(status.st_mode & 0777, mode_t{0640});
+    }
+
+    void shortFileGrowsKeepingItsBytes_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("7 bytes") << 7;
+        QTest::newRow("19 bytes") << 19;
+    }
+    void shortFileGrowsKeepingItsBytes()
+    {
+        QFETCH(int, size);
+        QByteArray existing;
+        for (int i = 0; i < size; ++i) {
+            existing.append(static_cast<char>(0x31 + 7 * i));
+        }
+        QVERIFY(WriteFile(existing));
+
+        RecordStore store;
+        store.OpenRecord();
+        QVERIFY2(store.persistent(), store.failure().c_str());
+        const QByteArray grown = existing + QByteArray(20 - size, '\0');
+        QCOMPARE(FileBytes(), grown);
+        QCOMPARE(StoreCounters(store), FileCounters(grown));
+    }
+
+    void longFileKeepsBytesAfterTheRecord()
+    {
+        const QByteArray tail("\xde\xad\xbe\xef\x42", 5);
+        QVERIFY(WriteFile(RecordBytes({3, 1, 300, 70000, 0x01020304}) + tail));
+
+        RecordStore store;
+        store.OpenRecord();
+        QVERIFY2(store.persistent(), store.failure().c_str());
+        QCOMPARE(StoreCounters(store), Counters({3, 1, 300, 70000, 0x01020304}));
+
+        store.CountWin(4);
+        QCOMPARE(FileBytes(), RecordBytes({4, 1, 301, 70000, 0x01020308}) + tail);
+        store.CloseRecord();
+        QCOMPARE(FileBytes(), RecordBytes({4, 1, 301, 70000, 0x01020308}) + tail);
+    }
+
+    void trySumWithoutWinsIsDropped_data()
+    {
+        QTest::addColumn<int>("totalWins");
+        QTest::addColumn<int>("trySum");
+        QTest::addColumn<int>("trySumAfterOpen");
+        QTest::newRow("no wins") << 0 << 9 << 0;
+        QTest::newRow("two wins") << 2 << 9 << 9;
+    }
+    void trySumWithoutWinsIsDropped()
+    {
+        QFETCH(int, totalWins);
+        QFETCH(int, trySum);
+        QFETCH(int, trySumAfterOpen);
+        QVERIFY(WriteFile(RecordBytes({1, 3, totalWins, 5, trySum})));
+
+        RecordStore store;
+        store.OpenRecord();
+        QCOMPARE(store.winTrySum(), trySumAfterOpen);
+        QCOMPARE(FileBytes(), RecordBytes({1, 3, totalWins, 5, trySumAfterOpen}));
+    }
+
+    // Each count must be in the file the moment the call returns, for a
+    // plain read() by anyone.
+    void countsReachTheFileAtOnce()
+    {
+        RecordStore store;
+        store.OpenRecord();
+        store.BeginRun();
+
+        store.CountWin(4);
+        QCOMPARE(FileCounters(FileBytes()), Counters({1, 0, 1, 0, 4}));
+        store.CountWin(7);
+        QCOMPARE(FileCounters(FileBytes()), Counters({2, 0, 2, 0, 11}));
+        QCOMPARE(store.AverageTries(), 5.5);
+        store.CountLoss();
+        QCOMPARE(FileBytes(), RecordBytes({2, 1, 2, 1, 11}));
+        QCOMPARE(StoreCounters(store), Counters({2, 1, 2, 1, 11}));
+
+        store.BeginRun();
+        QCOMPARE(FileBytes(), RecordBytes({0, 0, 2, 1, 11}));
+        QCOMPARE(store.AverageTries(), 5.5);
+    }
+
+    void clearingStartsTheAverageAfresh()
+    {
+        QVERIFY(WriteFile(RecordBytes({1, 2, 5, 6, 40})));
+        RecordStore store;
+        store.OpenRecord();
+        QCOMPARE(store.AverageTries(), 8.0);
+
+        store.ClearRecord();
+        QCOMPARE(FileBytes(), QByteArray(20, '\0'));
+        QCOMPARE(store.AverageTries(), 0.0);
+        store.CountWin(3);
+        QCOMPARE(store.AverageTries(), 3.0);
+        QCOMPARE(FileBytes(), RecordBytes({1, 0, 1, 0, 3}));
+    }
+
+    void closingKeepsTheLastValuesInMemory()
+    {
+        const int descriptors = OpenDescriptorCount();
+        RecordStore store;
+        store.OpenRecord();
+        store.CountWin(4);
+        store.CloseRecord();
+        store.CloseRecord();
+        QCOMPARE(OpenDescriptorCount(), descriptors);
+
+        QVERIFY(!store.persistent());
+        QVERIFY(!store.failure().empty());
+        QCOMPARE(StoreCounters(store), Counters({1, 0, 1, 0, 4}));
+        store.CountWin(6);
+        QCOMPARE(StoreCounters(store), Counters({2, 0, 2, 0, 10}));
+        QCOMPARE(FileBytes(), RecordBytes({1, 0, 1, 0, 4}));
+
+        RecordStore reopened;
+        reopened.OpenRecord();
+        QCOMPARE(StoreCounters(reopened), Counters({1, 0, 1, 0, 4}));
+    }
+
+    void unusableNameGivesMemoryRecord_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("directory") << "directory" << "NumApp.dat: is a directory";
+        QTest::newRow("symlink to a record") << "symlink to a record" << "NumApp.dat: is a symbolic link";
+        QTest::newRow("dangling symlink") << "dangling symlink" << "NumApp.dat: is a symbolic link";
+        QTest::newRow("fifo") << "fifo" << "NumApp.dat: is not a regular file";
+    }
+    void unusableNameGivesMemoryRecord()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QVERIFY(MakeUnusableRecordName(kind));
+        const QStringList before = DiskState(scratchPath());
+        const int descriptors = OpenDescriptorCount();
+
+        {
+            RecordStore store;
+            store.OpenRecord();
+            QVERIFY(!store.persistent());
+            QCOMPARE(QString::fromStdString(store.failure()), reason);
+            QCOMPARE(OpenDescriptorCount(), descriptors);
+            QCOMPARE(StoreCounters(store), Counters({0, 0, 0, 0, 0}));
+
+            store.BeginRun();
+            store.CountWin(5);
+            store.CountLoss();
+            QCOMPARE(StoreCounters(store), Counters({1, 1, 1, 1, 5}));
+            QCOMPARE(store.AverageTries(), 5.0);
+            QCOMPARE(DiskState(scratchPath()), before);
+            store.CloseRecord();
+            QCOMPARE(StoreCounters(store), Counters({1, 1, 1, 1, 5}));
+        }
+        QCOMPARE(DiskState(scratchPath()), before);
+    }
+
+    // A file that cannot grow (here: over the file size limit) must stay as
+    // it was. The limit is set in a child, so this process keeps its own.
+    void fileThatCannotGrowIsLeftAlone()
+    {
+        const QByteArray existing("\x01\x00\x00\x00\x02\x00\x00", 7);
+        QVERIFY(WriteFile(existing));
+
+        ChildProcess child([] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{10, 10};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                return 3;
+            }
+            RecordStore store;
+            store.OpenRecord();
+            if (store.persistent()) {
+                return 1;
+            }
+            store.CountWin(2);
+            const bool told = store.failure().starts_with("NumApp.dat: cannot grow to 20 bytes: ");
+            return told && store.totalWins() == 1 ? 0 : 2;
+        });
+        QVERIFY(child.started());
+        QCOMPARE(child.Wait(), 0);
+        QCOMPARE(FileBytes(), existing);
+    }
+};
+
+QTEST_GUILESS_MAIN(RecordStoreTest)
+#include "record_store_test.moc"
