@@ -1,1 +1,448 @@
-// (being written)
+#include "dialog.h"
+
+#include "dialog_controls.h"
+#include "dialog_units.h"
+#include "gdi.h"
+#include "resources.h"
+#include "win_app.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QWindow>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+Qt::WindowFlags FlagsFor(unsigned style)
+{
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint;
+    if (style & kCaption)
+        flags |= Qt::WindowTitleHint;
+    if (style & kSystemMenu)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style & kMinimizeBox)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (style & kMaximizeBox)
+        flags |= Qt::WindowMaximizeButtonHint;
+    return flags;
+}
+
+bool IsWindowMenuKey(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    return (key.key() == Qt::Key_Menu && modifiers == Qt::NoModifier)
+        || (key.key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)
+        || (key.key() == Qt::Key_Space && modifiers == Qt::AltModifier);
+}
+
+bool IsEnterKey(const QKeyEvent& key)
+{
+    const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+    return enter && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+bool IsEscapeKey(const QKeyEvent& key)
+{
+    return key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier;
+}
+
+}  // namespace
+
+// The window of one opening: the controls of the template, the keys a dialog
+// answers itself, pointer presses on its surface and the window menu.
+class CDialog::Window : public QDialog {
+public:
+    Window(CDialog& owner, const DialogTemplate& dialog, QWidget* parent);
+
+    QWidget* item(int id) const;
+    QWidget* firstTabStop() const;
+    void end(int result);
+    bool ended() const { return ended_; }
+    void appendMenuEntry(int commandId, const QString& text) { menuEntries_.push_back({commandId, text}); }
+    void showWindowMenu();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Control {
+        int id;
+        QWidget* widget;
+    };
+    struct MenuEntry {
+        int commandId;  // 0 for a separator
+        QString text;
+    };
+
+    void addControl(const ControlTemplate& control, const DialogUnits& units);
+    bool handleDialogKey(const QKeyEvent& key);
+
+    CDialog& owner_;
+    unsigned style_;
+    std::vector<Control> controls_;  // template order
+    std::vector<MenuEntry> menuEntries_;
+    bool ended_ = false;
+};
+
+CDialog::Window::Window(CDialog& owner, const DialogTemplate& dialog, QWidget* parent)
+    : QDialog(parent, FlagsFor(dialog.style)), owner_(owner), style_(dialog.style)
+{
+    setWindowTitle(QString::fromUtf8(dialog.caption));
+    setFont(DialogFont(dialog));
+    const DialogUnits units = DialogUnits::ForFont(font());
+    for (const ControlTemplate& control : dialog.controls)
+        addControl(control, units);
+    setFixedSize(units.ToPixels(0, 0, dialog.cx, dialog.cy).size());
+}
+
+void CDialog::Window::addControl(const ControlTemplate& control, const DialogUnits& units)
+{
+    QWidget* widget = CreateControl(control, units, this);
+    if (!widget)
+        return;
+    const int id = control.id;
+    controls_.push_back({id, widget});
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        connect(button, &QAbstractButton::clicked, this, [this, id] { owner_.SendCommand(id); });
+    if (auto* label = dynamic_cast<StaticLabel*>(widget)) {
+        label->setColourRequest(
+            [this, id](CtlColor& colour) { owner_.OnCtlColor(colour, id, CtlKind::Static); });
+    }
+    if (widget->focusPolicy() != Qt::NoFocus)
+        widget->installEventFilter(this);
+}
+
+QWidget* CDialog::Window::item(int id) const
+{
+    if (id == IDC_STATIC)
+        return nullptr;
+    for (const Control& control : controls_) {
+        if (control.id == id)
+            return control.widget;
+    }
+    return nullptr;
+}
+
+QWidget* CDialog::Window::firstTabStop() const
+{
+    for (const Control& control : controls_) {
+        QWidget* widget = control.widget;
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && !widget->isHidden())
+            return widget;
+    }
+    return nullptr;
+}
+
+void CDialog::Window::end(int result)
+{
+    ended_ = true;
+    done(result);
+}
+
+bool CDialog::Window::handleDialogKey(const QKeyEvent& key)
+{
+    if (IsEnterKey(key)) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+            button->click();
+        else
+            owner_.SendCommand(IDOK);
+        return true;
+    }
+    if (IsEscapeKey(key)) {
+        owner_.SendCommand(IDCANCEL);
+        return true;
+    }
+    if (IsWindowMenuKey(key)) {
+        showWindowMenu();
+        return true;
+    }
+    return false;
+}
+
+bool CDialog::Window::eventFilter(QObject* watched, QEvent* event)
+{
+    // The dialog's own keys come before the focused control sees them, so a
+    // focused button cannot take Enter or Alt+Space as a press of its own.
+    if (event->type() == QEvent::KeyPress && handleDialogKey(*static_cast<QKeyEvent*>(event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+void CDialog::Window::keyPressEvent(QKeyEvent* event)
+{
+    if (!handleDialogKey(*event))
+        QDialog::keyPressEvent(event);
+}
+
+void CDialog::Window::closeEvent(QCloseEvent* event)
+{
+    // Only the window decides whether the close box ends it; if it does, the
+    // window is already hidden by EndDialog.
+    event->ignore();
+    if (!ended_)
+        owner_.OnCancel();
+}
+
+void CDialog::Window::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint client = event->position().toPoint();
+    if (event->button() == Qt::LeftButton)
+        owner_.OnLButtonDown(client);
+    else if (event->button() == Qt::RightButton)
+        owner_.OnRButtonDown(client);
+    QDialog::mousePressEvent(event);
+}
+
+void CDialog::Window::showWindowMenu()
+{
+    QMenu menu(this);
+    auto addItem = [&menu](int commandId, const QString& text) {
+        menu.addAction(text)->setData(commandId);
+    };
+    addItem(SC_MOVE, QStringLiteral("移動(&M)"));
+    if (style_ & kMinimizeBox)
+        addItem(SC_MINIMIZE, QStringLiteral("最小化(&N)"));
+    addItem(SC_CLOSE, QStringLiteral("閉じる(&C)\tAlt+F4"));
+    for (const MenuEntry& entry : menuEntries_) {
+        if (entry.commandId == 0)
+            menu.addSeparator();
+        else
+            addItem(entry.commandId, entry.text);
+    }
+    if (QAction* chosen = menu.exec(mapToGlobal(QPoint(0, 0))))
+        owner_.OnSysCommand(chosen->data().toInt());
+}
+
+CDialog::CDialog(int templateId) : templateId_(templateId) {}
+
+CDialog::~CDialog() = default;
+
+int CDialog::DoModal()
+{
+    const DialogTemplate* dialog = FindDialogTemplate(templateId_);
+    if (!dialog || window_)
+        return -1;
+    window_ = std::make_unique<Window>(*this, *dialog, AfxGetApp()->OwnerWindow());
+    if (OnInitDialog() && !window_->ended()) {
+        if (QWidget* first = window_->firstTabStop())
+            first->setFocus(Qt::TabFocusReason);
+    }
+    if (!window_->ended())
+        window_->exec();
+    const int result = window_->result();
+    window_.reset();
+    return result;
+}
+
+void CDialog::EndDialog(int result)
+{
+    if (window_)
+        window_->end(result);
+}
+
+bool CDialog::IsOpen() const
+{
+    return window_ && !window_->ended();
+}
+
+void CDialog::SendCommand(int id)
+{
+    for (const CommandEntry& entry : MessageMap()) {
+        if (entry.first <= id && id <= entry.last) {
+            entry.invoke(*this, id);
+            return;
+        }
+    }
+    if (id == IDOK)
+        OnOK();
+    else if (id == IDCANCEL)
+        OnCancel();
+}
+
+QWidget* CDialog::GetDlgItem(int id) const
+{
+    return window_ ? window_->item(id) : nullptr;
+}
+
+void CDialog::SetDlgItemText(int id, const QString& text)
+{
+    QWidget* widget = GetDlgItem(id);
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        label->setText(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        button->setText(text);
+    else if (auto* group = qobject_cast<QGroupBox*>(widget))
+        group->setTitle(text);
+}
+
+QString CDialog::GetDlgItemText(int id) const
+{
+    QWidget* widget = GetDlgItem(id);
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return button->text();
+    if (auto* group = qobject_cast<QGroupBox*>(widget))
+        return group->title();
+    return {};
+}
+
+void CDialog::ShowItem(int id, bool show)
+{
+    if (QWidget* widget = GetDlgItem(id))
+        widget->setVisible(show);
+}
+
+void CDialog::EnableItem(int id, bool enable)
+{
+    if (QWidget* widget = GetDlgItem(id))
+        widget->setEnabled(enable);
+}
+
+bool CDialog::IsItemEnabled(int id) const
+{
+    const QWidget* widget = GetDlgItem(id);
+    return widget && widget->isEnabled();
+}
+
+void CDialog::MoveItem(int id, const QRect& pixels)
+{
+    if (QWidget* widget = GetDlgItem(id))
+        widget->setGeometry(pixels);
+}
+
+QRect CDialog::ItemRect(int id) const
+{
+    const QWidget* widget = GetDlgItem(id);
+    return widget ? widget->geometry() : QRect();
+}
+
+void CDialog::SetItemFont(int id, const CFont& font)
+{
+    if (QWidget* widget = GetDlgItem(id)) {
+        widget->setFont(font.font());
+        widget->update();
+    }
+}
+
+void CDialog::InvalidateItem(int id)
+{
+    if (QWidget* widget = GetDlgItem(id))
+        widget->update();
+}
+
+void CDialog::Invalidate()
+{
+    if (window_)
+        window_->update();
+}
+
+namespace {
+QListWidget* ListBox(const CDialog& dialog, int id)
+{
+    return qobject_cast<QListWidget*>(dialog.GetDlgItem(id));
+}
+}  // namespace
+
+void CDialog::ListAddString(int id, const QString& line)
+{
+    if (QListWidget* list = ListBox(*this, id))
+        list->addItem(line);
+}
+
+void CDialog::ListDeleteString(int id, int index)
+{
+    if (QListWidget* list = ListBox(*this, id))
+        const std::unique_ptr<QListWidgetItem> removed(list->takeItem(index));
+}
+
+void CDialog::ListReset(int id)
+{
+    if (QListWidget* list = ListBox(*this, id))
+        list->clear();
+}
+
+int CDialog::ListCount(int id) const
+{
+    const QListWidget* list = ListBox(*this, id);
+    return list ? list->count() : 0;
+}
+
+QString CDialog::ListText(int id, int index) const
+{
+    const QListWidget* list = ListBox(*this, id);
+    const QListWidgetItem* item = list ? list->item(index) : nullptr;
+    return item ? item->text() : QString();
+}
+
+void CDialog::SetIcon(const QIcon& icon)
+{
+    if (window_)
+        window_->setWindowIcon(icon);
+}
+
+void CDialog::AppendMenuSeparator()
+{
+    if (window_)
+        window_->appendMenuEntry(0, {});
+}
+
+void CDialog::AppendMenuItem(int commandId, const QString& text)
+{
+    if (window_)
+        window_->appendMenuEntry(commandId, text);
+}
+
+QDialog* CDialog::window() const
+{
+    return window_.get();
+}
+
+void CDialog::OnCtlColor(CtlColor&, int, CtlKind) {}
+
+void CDialog::OnLButtonDown(QPoint) {}
+
+void CDialog::OnRButtonDown(QPoint) {}
+
+void CDialog::OnSysCommand(int commandId)
+{
+    if (!window_)
+        return;
+    switch (commandId & 0xFFF0) {
+    case SC_MOVE:
+        if (QWindow* handle = window_->windowHandle())
+            handle->startSystemMove();
+        break;
+    case SC_MINIMIZE:
+        window_->showMinimized();
+        break;
+    case SC_CLOSE:
+        window_->close();
+        break;
+    default:
+        break;
+    }
+}
+
+void CDialog::OnOK()
+{
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}

@@ -4,6 +4,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QString>
 
 // A font made from a cell height, an average character width and a weight,
@@ -38,3 +39,6 @@ private:
 // Maps "ＭＳ　ゴシック", "ＭＳ ゴシック" to IPAGothic and "ＭＳ Ｐゴシック" to
 // IPAPGothic. Called once by CWinApp at start-up.
 void InstallFontSubstitutions();
+
+// Both sizes (32 and 16 pixels) of an icon resource; null when there is none.
+QIcon IconFromResource(int id);

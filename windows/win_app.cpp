@@ -1,1 +1,125 @@
-// (being written)
+#include "win_app.h"
+
+#include "dialog.h"
+#include "gdi.h"
+#include "resources.h"
+
+#include <QDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace {
+
+bool IsHelpKey(const QKeyEvent& key)
+{
+    constexpr Qt::KeyboardModifiers kChords = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+    return key.key() == Qt::Key_F1 && !(key.modifiers() & kChords);
+}
+
+QMessageBox::Icon BoxIcon(MessageIcon icon)
+{
+    return icon == MessageIcon::Question ? QMessageBox::Question : QMessageBox::Warning;
+}
+
+int ShowMessageBox(const MessageBoxRequest& request, QWidget* owner)
+{
+    QMessageBox box(BoxIcon(request.icon), request.title, request.text, QMessageBox::NoButton, owner);
+    if (request.buttons == MessageButtons::YesNo) {
+        QPushButton* yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(no);
+        box.exec();
+        return box.clickedButton() == yes ? IDYES : IDNO;
+    }
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+    return IDOK;
+}
+
+}  // namespace
+
+CWinApp::CWinApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    InstallFontSubstitutions();
+    // An application-wide filter, because shortcuts do not fire while a
+    // nested modal window is open and F1 must work in every window.
+    installEventFilter(this);
+}
+
+CWinApp::~CWinApp() = default;
+
+int CWinApp::Run()
+{
+    if (!InitInstance())
+        return 0;
+    return exec();
+}
+
+QString CWinApp::Title() const
+{
+    return QFileInfo(applicationFilePath()).fileName();
+}
+
+QWidget* CWinApp::OwnerWindow() const
+{
+    if (QWidget* modal = activeModalWidget())
+        return modal;
+    if (mainWindow_ && mainWindow_->IsOpen())
+        return mainWindow_->window();
+    return nullptr;
+}
+
+void CWinApp::Enable3dControlsStatic()
+{
+    QStyle* style = QStyleFactory::create(QStringLiteral("Windows"));
+    if (!style)
+        return;
+    setStyle(style);  // the application takes ownership
+    setPalette(style->standardPalette());
+}
+
+QIcon CWinApp::LoadIcon(int id) const
+{
+    return IconFromResource(id);
+}
+
+QString CWinApp::LoadString(int id) const
+{
+    const char* text = FindString(id);
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+int CWinApp::MessageBox(const QString& text, MessageIcon icon, MessageButtons buttons)
+{
+    const MessageBoxRequest request{text, Title(), icon, buttons};
+    if (messageBoxSeam_)
+        return messageBoxSeam_(request);
+    return ShowMessageBox(request, OwnerWindow());
+}
+
+bool CWinApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && IsHelpKey(*static_cast<QKeyEvent*>(event))
+        && mainWindow_ && mainWindow_->IsOpen()) {
+        mainWindow_->SendCommand(ID_HELP);
+        return true;
+    }
+    return QApplication::eventFilter(watched, event);
+}
+
+CWinApp* AfxGetApp()
+{
+    return dynamic_cast<CWinApp*>(QCoreApplication::instance());
+}
+
+int AfxMessageBox(const QString& text, MessageIcon icon, MessageButtons buttons)
+{
+    return AfxGetApp()->MessageBox(text, icon, buttons);
+}

@@ -1,0 +1,169 @@
+#include "dialog_controls.h"
+
+#include "dialog_units.h"
+#include "gdi.h"
+#include "resources.h"
+
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
+
+namespace {
+
+constexpr int kIconSize = 32;
+
+QString TextOf(const ControlTemplate& control)
+{
+    return QString::fromUtf8(control.text);
+}
+
+void LetPressesThrough(QWidget* widget)
+{
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    widget->setFocusPolicy(Qt::NoFocus);
+}
+
+QWidget* CreateListBox(const ControlTemplate& control, QWidget* parent)
+{
+    auto* list = new QListWidget(parent);
+    list->setSortingEnabled(false);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setUniformItemSizes(true);
+    list->setTextElideMode(Qt::ElideNone);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy((control.style & kVerticalScroll) ? Qt::ScrollBarAsNeeded
+                                                                       : Qt::ScrollBarAlwaysOff);
+    if (!(control.style & kBorder))
+        list->setFrameShape(QFrame::NoFrame);
+    return list;
+}
+
+QWidget* CreateIcon(const ControlTemplate& control, QWidget* parent)
+{
+    auto* icon = new QLabel(parent);
+    icon->setPixmap(IconFromResource(QString::fromUtf8(control.text).toInt()).pixmap(kIconSize));
+    LetPressesThrough(icon);
+    return icon;
+}
+
+QWidget* CreateWidget(const ControlTemplate& control, QWidget* parent)
+{
+    switch (control.kind) {
+    case ControlKind::PushButton:
+        return new DialogButton(TextOf(control), control.style, parent);
+    case ControlKind::GroupBox: {
+        auto* group = new QGroupBox(TextOf(control), parent);
+        LetPressesThrough(group);
+        return group;
+    }
+    case ControlKind::Label:
+        return new StaticLabel(TextOf(control), control.style, parent);
+    case ControlKind::ListBox:
+        return CreateListBox(control, parent);
+    case ControlKind::Icon:
+        return CreateIcon(control, parent);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+StaticLabel::StaticLabel(const QString& text, unsigned style, QWidget* parent)
+    : QLabel(text, parent), style_(style)
+{
+    setTextFormat(Qt::PlainText);
+    if (style & kSunken)
+        setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    LetPressesThrough(this);
+}
+
+int StaticLabel::textFlags() const
+{
+    int flags = Qt::AlignTop | ((style_ & kCentered) ? Qt::AlignHCenter : Qt::AlignLeft);
+    if (style_ & kWordWrap)
+        flags |= Qt::TextWordWrap;
+    if (!(style_ & kNoPrefix))
+        flags |= Qt::TextShowMnemonic;
+    return flags;
+}
+
+void StaticLabel::paintEvent(QPaintEvent*)
+{
+    CtlColor colour;
+    if (colourRequest_)
+        colourRequest_(colour);
+
+    QPainter painter(this);
+    if (colour.background)
+        painter.fillRect(contentsRect(), *colour.background);
+    drawFrame(&painter);
+
+    const QColor defaultText = palette().color(QPalette::WindowText);
+    painter.setPen(isEnabled() ? colour.textColor.value_or(defaultText)
+                               : palette().color(QPalette::Disabled, QPalette::WindowText));
+    if (!colour.transparent) {
+        // An opaque text background is the face colour, as if unpainted.
+        painter.setBackgroundMode(Qt::OpaqueMode);
+        painter.setBackground(palette().window());
+    }
+    painter.setFont(font());
+    painter.drawText(contentsRect(), textFlags(), text());
+}
+
+DialogButton::DialogButton(const QString& text, unsigned style, QWidget* parent)
+    : QPushButton(text, parent)
+{
+    // The dialog decides what Enter presses; Qt must not press buttons itself.
+    setAutoDefault(false);
+    setDefault(style & kDefaultButton);
+    setFlat(style & kFlat);
+    setFocusPolicy((style & kTabStop) ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void DialogButton::paintEvent(QPaintEvent* event)
+{
+    if (!isFlat()) {
+        QPushButton::paintEvent(event);
+        return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRect frame = rect().adjusted(0, 0, -1, -1);
+    painter.fillRect(rect(), palette().button());
+    painter.setPen(palette().color(QPalette::Shadow));
+    painter.drawRect(frame);
+    if (isDefault())
+        painter.drawRect(frame.adjusted(1, 1, -1, -1));
+    if (option.state & (QStyle::State_Sunken | QStyle::State_On)) {
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawRect(frame.adjusted(1, 1, -1, -1));
+    }
+    painter.drawControl(QStyle::CE_PushButtonLabel, option);
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(3, 3, -3, -3);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+}
+
+QWidget* CreateControl(const ControlTemplate& control, const DialogUnits& units, QWidget* parent)
+{
+    QWidget* widget = CreateWidget(control, parent);
+    if (!widget)
+        return nullptr;
+    QRect place = units.ToPixels(control.x, control.y, control.cx, control.cy);
+    // An icon keeps the size of its picture, whatever the template says.
+    if (control.kind == ControlKind::Icon)
+        place.setSize({kIconSize, kIconSize});
+    widget->setGeometry(place);
+    if (control.kind == ControlKind::ListBox)
+        widget->setFocusPolicy((control.style & kTabStop) ? Qt::StrongFocus : Qt::ClickFocus);
+    if (control.style & kHidden)
+        widget->hide();
+    return widget;
+}

@@ -1,0 +1,48 @@
+// The controls a dialog template is made of, and the builder that makes
+// them from a template row.
+#pragma once
+
+#include "dialog.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <functional>
+
+struct ControlTemplate;
+struct DialogUnits;
+
+// A static text that paints itself so its window can colour it: the window
+// is asked before every paint. Text is centred or left-aligned at the top,
+// as classic static text is.
+class StaticLabel : public QLabel {
+public:
+    using ColourRequest = std::function<void(CtlColor&)>;
+
+    StaticLabel(const QString& text, unsigned style, QWidget* parent);
+    void setColourRequest(ColourRequest request) { colourRequest_ = std::move(request); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int textFlags() const;
+
+    unsigned style_;
+    ColourRequest colourRequest_;
+};
+
+// A push button whose flat form keeps a thin frame, so it still reads as a
+// button rather than as text.
+class DialogButton : public QPushButton {
+public:
+    DialogButton(const QString& text, unsigned style, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// Creates the control of one template row as a child of parent, placed in
+// pixels. Statics, group boxes and icons let pointer presses through to
+// their window.
+QWidget* CreateControl(const ControlTemplate& control, const DialogUnits& units, QWidget* parent);

@@ -1,0 +1,40 @@
+#include "dialog_units.h"
+
+#include "resources.h"
+
+#include <QFontMetrics>
+#include <QString>
+
+#include <cstdint>
+
+int MulDiv(int number, int numerator, int denominator)
+{
+    if (denominator == 0)
+        return -1;
+    const std::int64_t product = std::int64_t{number} * numerator;
+    const std::int64_t divisor = denominator;
+    const std::int64_t absProduct = product < 0 ? -product : product;
+    const std::int64_t absDivisor = divisor < 0 ? -divisor : divisor;
+    const std::int64_t quotient = (absProduct + absDivisor / 2) / absDivisor;
+    return static_cast<int>((product < 0) != (divisor < 0) ? -quotient : quotient);
+}
+
+QFont DialogFont(const DialogTemplate& dialog)
+{
+    QFont font(QString::fromUtf8(dialog.fontFace));
+    font.setPixelSize(MulDiv(dialog.pointSize, 96, 72));
+    return font;
+}
+
+DialogUnits DialogUnits::ForFont(const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return {(letters / 26 + 1) / 2, metrics.height()};
+}
+
+QRect DialogUnits::ToPixels(int x, int y, int cx, int cy) const
+{
+    return {ToPixelsX(x), ToPixelsY(y), ToPixelsX(cx), ToPixelsY(cy)};
+}
