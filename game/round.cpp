@@ -1,1 +1,190 @@
-// (being written)
+#include "round.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <utility>
+
+namespace {
+
+constexpr std::int32_t kRandomRange = 32768;  // a source yields 0 to kRandomRange - 1
+
+// printf-style formatting into a small fixed buffer; every text of a round
+// is far shorter than this. The attribute keeps the arguments type-checked.
+[[gnu::format(printf, 1, 2)]] std::string Format(const char* pattern, ...)
+{
+    char buffer[64];
+    std::va_list args;
+    va_start(args, pattern);
+    std::vsnprintf(buffer, sizeof buffer, pattern, args);
+    va_end(args);
+    return buffer;
+}
+
+void ShowDigits(std::array<std::string, kDigitCount>& shown,
+                const std::array<std::int32_t, kDigitCount>& digits)
+{
+    for (int i = 0; i < kDigitCount; ++i)
+        shown[i] = Format("%d", digits[i]);
+}
+
+void ClearFlags(RoundState& state)
+{
+    state.selected.fill(0);
+    state.marked.fill(0);
+}
+
+void SetOnly(std::array<std::int32_t, kDigitCount>& flags, std::optional<int> position)
+{
+    for (int i = 0; i < kDigitCount; ++i)
+        flags[i] = (position == i + 1) ? 1 : 0;
+}
+
+// Index of the highest set flag, or of position 1 when none is set.
+int HighestFlagged(const std::array<std::int32_t, kDigitCount>& flags)
+{
+    for (int i = kDigitCount - 1; i > 0; --i) {
+        if (flags[i] != 0)
+            return i;
+    }
+    return 0;
+}
+
+}  // namespace
+
+RandomSource SeededRandom()
+{
+    // std::function must be copyable, so the generator is shared between
+    // copies instead of being duplicated (a copy would repeat the sequence).
+    auto engine = std::make_shared<std::mt19937>(std::random_device{}());
+    return [engine] {
+        std::uniform_int_distribution<std::int32_t> values(0, kRandomRange - 1);
+        return values(*engine);
+    };
+}
+
+RoundState::RoundState(RandomSource source)
+    : random(std::move(source))
+{
+}
+
+void StartRound(RoundState& state)
+{
+    state.tryCount = 0;
+    state.guess.fill(0);
+    ShowDigits(state.shown, state.guess);
+    ClearFlags(state);
+    DrawSecret(state);
+}
+
+void DrawSecret(RoundState& state)
+{
+    auto& secret = state.secret;
+    for (int i = 0; i < kDigitCount; ++i) {
+        const auto earlier = secret.begin();
+        const auto current = secret.begin() + i;
+        do {
+            *current = state.random() * 10 / kRandomRange;
+        } while (std::find(earlier, current, *current) != current);
+    }
+}
+
+TryOutcome EvaluateTry(RoundState& state)
+{
+    TryOutcome outcome;
+    const auto& guess = state.guess;
+    const auto& secret = state.secret;
+
+    for (int j = 1; j < kDigitCount; ++j) {
+        for (int k = 0; k < j; ++k) {
+            if (guess[j] == guess[k]) {
+                outcome.kind = TryOutcome::Kind::Duplicate;
+                outcome.first = k + 1;
+                outcome.second = j + 1;
+                outcome.text = Format("%d桁目と%d桁目が同じ数字です。", k + 1, j + 1);
+                return outcome;
+            }
+        }
+    }
+
+    for (int i = 0; i < kDigitCount; ++i) {
+        for (int k = 0; k < kDigitCount; ++k) {
+            if (guess[i] != secret[k])
+                continue;
+            if (i == k)
+                ++outcome.bulls;
+            else
+                ++outcome.hits;
+        }
+    }
+
+    ++state.tryCount;
+    ClearFlags(state);
+
+    if (outcome.bulls == kDigitCount) {
+        outcome.kind = TryOutcome::Kind::Won;
+        outcome.text = "大当り";
+        outcome.triesUsed = state.tryCount;
+        state.tryCount = kMaxTries;
+        return outcome;
+    }
+
+    if (state.tryCount < kMaxTries) {
+        outcome.kind = TryOutcome::Kind::Miss;
+        outcome.text = Format("%dB %dH", outcome.bulls, outcome.hits);
+        outcome.historyLine = Format("【%d】%d%d%d%d   %s", state.tryCount, guess[0], guess[1],
+                                     guess[2], guess[3], outcome.text.c_str());
+        return outcome;
+    }
+
+    outcome.kind = TryOutcome::Kind::Lost;
+    outcome.text = "ブー！";
+    ShowDigits(state.shown, secret);
+    return outcome;
+}
+
+bool RoundInPlay(const RoundState& state)
+{
+    return state.tryCount > 0 && state.tryCount < kMaxTries;
+}
+
+bool RoundOver(const RoundState& state)
+{
+    return state.tryCount >= kMaxTries;
+}
+
+void SelectAt(RoundState& state, std::optional<int> position)
+{
+    SetOnly(state.selected, position);
+}
+
+void MarkAt(RoundState& state, std::optional<int> position)
+{
+    SetOnly(state.marked, position);
+}
+
+void ApplyKey(RoundState& state, int code)
+{
+    for (int i = 0; i < kDigitCount; ++i) {
+        if (state.selected[i] == 0)
+            continue;
+        auto& digit = state.guess[i];
+        if (code >= 0 && code <= 9)
+            digit = code;
+        else if (code == kKeyPlusOne)
+            digit = (digit + 1) % 10;
+        else if (code == kKeyMinusOne)
+            digit = (digit + 9) % 10;
+    }
+    // Rewritten even when nothing changed: after a lost round this puts the
+    // player's own digits back in place of the revealed secret.
+    ShowDigits(state.shown, state.guess);
+}
+
+void SwapDigits(RoundState& state)
+{
+    std::swap(state.guess[HighestFlagged(state.selected)], state.guess[HighestFlagged(state.marked)]);
+    ShowDigits(state.shown, state.guess);
+}
