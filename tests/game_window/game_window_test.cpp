@@ -168,7 +168,7 @@ public:
         game_ = std::make_unique<CGameDlg>(round_, score_, manual_);
         AfxGetApp()->SetMainWindow(game_.get());
         steps_ = std::move(steps);
-        QTimer::singleShot(0, [this] { RunStep(0); });
+        QTimer::singleShot(0, &stepContext_, [this] { RunStep(0); });
         return game_->DoModal();
     }
 
@@ -230,7 +230,7 @@ private:
     void RunStep(std::size_t index)
     {
         if (index < steps_.size() && !QTest::currentTestFailed()) {
-            QTimer::singleShot(0, [this, index] { RunStep(index + 1); });
+            QTimer::singleShot(0, &stepContext_, [this, index] { RunStep(index + 1); });
             steps_[index]();
             return;
         }
@@ -250,7 +250,7 @@ private:
                 game_->EndDialog(IDCANCEL);
             return;
         }
-        QTimer::singleShot(0, [this] { CloseWhatIsOpen(); });
+        QTimer::singleShot(0, &stepContext_, [this] { CloseWhatIsOpen(); });
     }
 
     QTemporaryDir directory_;
@@ -263,6 +263,8 @@ private:
     std::deque<int> answers_;
     std::vector<MessageBoxRequest> asked_;
     std::vector<bool> askedOverWindow_;
+    // Owns the queued steps: a session that ends drops its steps still queued.
+    QObject stepContext_;
 };
 
 // Checks that a box shows its text in `text` on `background`, and none of the
@@ -381,7 +383,7 @@ void GameWindowTest::keypad_data()
     const char* labels[] = {"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
     for (int digit = 0; digit <= 9; ++digit)
         QTest::addRow("%d", digit) << DigitKey(digit) << Utf8(labels[digit])
-                                   << QStringLiteral("0%100").arg(digit);
+                                   << QStringLiteral("0%1").arg(digit) + QStringLiteral("00");
     QTest::newRow("plus one") << 1023 << Utf8("＋１") << QStringLiteral("0100");
     QTest::newRow("minus one wraps") << 1024 << Utf8("－１") << QStringLiteral("0900");
 }
