@@ -4,7 +4,7 @@
 # record NumApp.dat is made with its 20 bytes. Exits 77 (skipped) without Xvfb.
 set -euo pipefail
 
-game=${1:?usage: smoke_test.sh path/to/numapp}
+game=$(realpath "${1:?usage: smoke_test.sh path/to/numapp}")
 title='数あてゲーム'
 skip=77
 
@@ -17,9 +17,15 @@ fi
 work=$(mktemp -d)
 xvfb_pid=
 game_pid=
+stop() {
+    if [ -n "$1" ]; then
+        kill "$1" 2>/dev/null || true
+        wait "$1" 2>/dev/null || true
+    fi
+}
 cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    stop "$game_pid"
+    stop "$xvfb_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT
