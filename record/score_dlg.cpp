@@ -1,1 +1,60 @@
-// (being written)
+#include "score_dlg.h"
+
+#include "record_store.h"
+#include "resources.h"
+#include "texts.h"
+#include "win_app.h"
+
+namespace {
+constexpr int IDC_CLEAR = 1014;
+constexpr int IDC_TOTAL = 1017;
+constexpr int IDC_THIS_RUN = 1018;
+constexpr int IDC_AVERAGE = 1019;
+
+// QString::asprintf formats in the C locale whatever the desktop's, so the
+// average keeps its decimal point.
+QString WinsLosses(int wins, int losses)
+{
+    return QString::asprintf(kFormatWinsLosses, wins, losses);
+}
+}  // namespace
+
+const CommandEntry CScoreDlg::kMessageMap[] = {
+    OnCommand<&CScoreDlg::OnClear>(IDC_CLEAR),
+};
+
+CScoreDlg::CScoreDlg() : CDialog(IDD_SCORE) {}
+
+std::span<const CommandEntry> CScoreDlg::MessageMap() const { return kMessageMap; }
+
+int CScoreDlg::DoModal(RecordStore& record)
+{
+    record_ = &record;
+    const int result = CDialog::DoModal();
+    record_ = nullptr;
+    return result;
+}
+
+bool CScoreDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    FillValues();
+    return true;
+}
+
+void CScoreDlg::FillValues()
+{
+    SetDlgItemText(IDC_TOTAL, WinsLosses(record_->totalWins(), record_->totalLosses()));
+    SetDlgItemText(IDC_THIS_RUN, WinsLosses(record_->runWins(), record_->runLosses()));
+    SetDlgItemText(IDC_AVERAGE, QString::asprintf(kFormatAverage, record_->AverageTries()));
+}
+
+void CScoreDlg::OnClear()
+{
+    const int answer = AfxMessageBox(QString::fromUtf8(kTextClearQuestion),
+                                     MessageIcon::Question, MessageButtons::YesNo);
+    if (answer != IDYES)
+        return;
+    record_->ClearRecord();
+    FillValues();
+}

@@ -1,1 +1,5 @@
-// (being written)
+#include "about_dlg.h"
+
+#include "resources.h"
+
+CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {}

@@ -1,1 +1,294 @@
-// (being written)
+#include "game_dlg.h"
+
+#include "about_dlg.h"
+#include "manual_dlg.h"
+#include "resources.h"
+#include "round.h"
+#include "score_dlg.h"
+#include "texts.h"
+#include "win_app.h"
+
+#include <QDialog>
+#include <QTimer>
+
+namespace {
+
+// Controls of the game window.
+constexpr int IDC_TRY = 1005;
+constexpr int IDC_HISTORY = 1007;
+constexpr int IDC_RESULT = 1008;
+constexpr int IDC_DIGIT1 = 1009;  // 1009–1012: the digit boxes, positions 1–4
+constexpr int IDC_KEY1 = 1013;    // 1013–1021: keys "１"–"９"
+constexpr int IDC_KEY0 = 1022;
+constexpr int IDC_PLUS_ONE = 1023;
+constexpr int IDC_MINUS_ONE = 1024;
+constexpr int IDC_SWAP = 1025;
+constexpr int IDC_SCORE = 3;
+constexpr int IDC_NEXT_GAME = 4;
+
+// The window-menu item that opens the version box.
+constexpr int IDM_ABOUTBOX = 0x0010;
+
+constexpr char kFontFace[] = "ＭＳ　ゴシック";
+
+constexpr QColor kResultRed(255, 0, 0);
+constexpr QColor kSelectionYellow(250, 200, 0);
+constexpr QColor kMarkRed(250, 0, 200);
+constexpr QColor kPlainBlue(0, 170, 250);
+
+int DigitBoxId(int position) { return IDC_DIGIT1 + position - 1; }
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+}  // namespace
+
+const CommandEntry CGameDlg::kMessageMap[] = {
+    OnCommand<&CGameDlg::OnTry>(IDC_TRY),
+    OnCommandRange<&CGameDlg::OnDigitKey>(IDC_KEY1, IDC_KEY0),
+    OnCommand<&CGameDlg::OnPlusOne>(IDC_PLUS_ONE),
+    OnCommand<&CGameDlg::OnMinusOne>(IDC_MINUS_ONE),
+    OnCommand<&CGameDlg::OnSwap>(IDC_SWAP),
+    OnCommand<&CGameDlg::OnNextGame>(IDC_NEXT_GAME),
+    OnCommand<&CGameDlg::OnScore>(IDC_SCORE),
+    OnCommand<&CGameDlg::OnHelp>(ID_HELP),
+};
+
+std::span<const CommandEntry> CGameDlg::MessageMap() const { return kMessageMap; }
+
+CGameDlg::CGameDlg(RoundState& round, CScoreDlg& score, CManualDlg& manual)
+    : CDialog(IDD_GAME), round_(round), score_(score), manual_(manual)
+{
+    icon_ = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
+    record_.OpenRecord();
+    resultFont_.CreateFont(50, 20, 900, Text(kFontFace));
+    listFont_.CreateFont(18, 8, 700, Text(kFontFace));
+    digitFont_.CreateFont(45, 20, 900, Text(kFontFace));
+    blackBrush_.CreateSolidBrush(QColor(0, 0, 0));
+    whiteBrush_.CreateSolidBrush(QColor(255, 255, 255));
+    greenBrush_.CreateSolidBrush(QColor(0, 255, 0));
+}
+
+CGameDlg::~CGameDlg() = default;
+
+bool CGameDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+
+    SetItemFont(IDC_RESULT, resultFont_);
+    SetItemFont(IDC_HISTORY, listFont_);
+    for (int position = 1; position <= kDigitCount; ++position)
+        SetItemFont(DigitBoxId(position), digitFont_);
+
+    const QString aboutItem = AfxGetApp()->LoadString(IDS_ABOUTBOX);
+    if (!aboutItem.isEmpty()) {
+        AppendMenuSeparator();
+        AppendMenuItem(IDM_ABOUTBOX, aboutItem);
+    }
+    SetIcon(icon_);
+
+    ShowFreshBoard();
+
+    record_.BeginRun();
+    StartRound(round_);
+
+    // Queued so that the message box opens over the window, not before it.
+    if (!record_.persistent())
+        QTimer::singleShot(0, window(), [this] { TellIfRecordNotSaved(); });
+    return true;
+}
+
+void CGameDlg::TellIfRecordNotSaved()
+{
+    AfxMessageBox(Text(kTextRecordNotSaved), MessageIcon::Exclamation, MessageButtons::Ok);
+}
+
+void CGameDlg::OnCtlColor(CtlColor& colour, int controlId, CtlKind kind)
+{
+    CDialog::OnCtlColor(colour, controlId, kind);
+    if (kind != CtlKind::Static)
+        return;
+    colour.transparent = true;
+
+    if (controlId == IDC_RESULT) {
+        colour.textColor = kResultRed;
+        colour.background = greenBrush_.brush();
+        return;
+    }
+    const int position = controlId - IDC_DIGIT1 + 1;
+    if (position < 1 || position > kDigitCount)
+        return;
+    if (RoundOver(round_)) {
+        colour.textColor = kResultRed;
+        colour.background = whiteBrush_.brush();
+        return;
+    }
+    const int index = position - 1;
+    if (round_.selected[index])
+        colour.textColor = kSelectionYellow;
+    else if (round_.marked[index])
+        colour.textColor = kMarkRed;
+    else
+        colour.textColor = kPlainBlue;
+    colour.background = blackBrush_.brush();
+}
+
+// A box is hit with its edges included: the pixel column just right of the
+// box and the row just below it still count, as with an inclusive test on a
+// rectangle whose right and bottom lie one past its last pixel.
+std::optional<int> CGameDlg::DigitBoxAt(QPoint client) const
+{
+    for (int position = 1; position <= kDigitCount; ++position) {
+        const QRect box = ItemRect(DigitBoxId(position));
+        const bool insideX = box.left() <= client.x() && client.x() <= box.left() + box.width();
+        const bool insideY = box.top() <= client.y() && client.y() <= box.top() + box.height();
+        if (insideX && insideY)
+            return position;
+    }
+    return std::nullopt;
+}
+
+void CGameDlg::OnLButtonDown(QPoint client)
+{
+    SelectAt(round_, DigitBoxAt(client));
+    RepaintDigits();
+    CDialog::OnLButtonDown(client);
+}
+
+void CGameDlg::OnRButtonDown(QPoint client)
+{
+    MarkAt(round_, DigitBoxAt(client));
+    RepaintDigits();
+    CDialog::OnRButtonDown(client);
+}
+
+void CGameDlg::OnSysCommand(int commandId)
+{
+    if ((commandId & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg about;
+        about.DoModal();
+        return;
+    }
+    CDialog::OnSysCommand(commandId);
+}
+
+void CGameDlg::OnTry()
+{
+    const TryOutcome outcome = EvaluateTry(round_);
+    switch (outcome.kind) {
+    case TryOutcome::Kind::Duplicate:
+        AfxMessageBox(Text(outcome.text), MessageIcon::Exclamation, MessageButtons::Ok);
+        return;
+    case TryOutcome::Kind::Miss:
+        SetDlgItemText(IDC_RESULT, Text(outcome.text));
+        ListAddString(IDC_HISTORY, Text(outcome.historyLine));
+        break;
+    case TryOutcome::Kind::Won:
+        EnableItem(IDC_TRY, false);
+        record_.CountWin(outcome.triesUsed);
+        SetDlgItemText(IDC_RESULT, Text(outcome.text));
+        break;
+    case TryOutcome::Kind::Lost:
+        EnableItem(IDC_TRY, false);
+        ShowDigits();
+        record_.CountLoss();
+        SetDlgItemText(IDC_RESULT, Text(outcome.text));
+        break;
+    }
+    RepaintDigits();
+}
+
+void CGameDlg::OnDigitKey(int id)
+{
+    ApplyKey(round_, id == IDC_KEY0 ? 0 : id - IDC_KEY1 + 1);
+    ShowDigits();
+}
+
+void CGameDlg::OnPlusOne()
+{
+    ApplyKey(round_, kKeyPlusOne);
+    ShowDigits();
+}
+
+void CGameDlg::OnMinusOne()
+{
+    ApplyKey(round_, kKeyMinusOne);
+    ShowDigits();
+}
+
+void CGameDlg::OnSwap()
+{
+    SwapDigits(round_);
+    ShowDigits();
+}
+
+void CGameDlg::OnNextGame()
+{
+    if (!AbandonRoundConfirmed())
+        return;
+    ListReset(IDC_HISTORY);
+    EnableItem(IDC_TRY, true);
+    ShowFreshBoard();
+    StartRound(round_);
+    Invalidate();
+}
+
+void CGameDlg::OnScore() { score_.DoModal(record_); }
+
+// The help key reaches this window from every window, the manual included:
+// the manual already open is all the help there is.
+void CGameDlg::OnHelp()
+{
+    if (manual_.IsOpen())
+        return;
+    manual_.DoModal();
+}
+
+void CGameDlg::OnOK() { LeaveGame(IDOK); }
+
+void CGameDlg::OnCancel() { LeaveGame(IDCANCEL); }
+
+void CGameDlg::LeaveGame(int result)
+{
+    if (!AbandonRoundConfirmed())
+        return;
+    resultFont_.DeleteObject();
+    listFont_.DeleteObject();
+    digitFont_.DeleteObject();
+    blackBrush_.DeleteObject();
+    whiteBrush_.DeleteObject();
+    greenBrush_.DeleteObject();
+    record_.CloseRecord();
+    EndDialog(result);
+}
+
+bool CGameDlg::AbandonRoundConfirmed()
+{
+    if (!RoundInPlay(round_))
+        return true;
+    const int answer = AfxMessageBox(Text(kTextAbandonQuestion), MessageIcon::Question,
+                                     MessageButtons::YesNo);
+    if (answer != IDYES)
+        return false;
+    record_.CountLoss();
+    return true;
+}
+
+void CGameDlg::ShowDigits()
+{
+    for (int position = 1; position <= kDigitCount; ++position)
+        SetDlgItemText(DigitBoxId(position), Text(round_.shown[position - 1]));
+}
+
+void CGameDlg::RepaintDigits()
+{
+    for (int position = 1; position <= kDigitCount; ++position)
+        InvalidateItem(DigitBoxId(position));
+}
+
+void CGameDlg::ShowFreshBoard()
+{
+    SetDlgItemText(IDC_RESULT, Text(kTextNoResult));
+    for (int position = 1; position <= kDigitCount; ++position)
+        SetDlgItemText(DigitBoxId(position), QStringLiteral("0"));
+}

@@ -5,6 +5,10 @@
 #include "gdi.h"
 #include "record_store.h"
 
+#include <QIcon>
+
+#include <optional>
+
 struct RoundState;
 class CScoreDlg;
 class CManualDlg;
@@ -29,10 +33,38 @@ protected:
     std::span<const CommandEntry> MessageMap() const override;
 
 private:
-    // handlers and members are the implementation's
+    void OnTry();
+    void OnDigitKey(int id);
+    void OnPlusOne();
+    void OnMinusOne();
+    void OnSwap();
+    void OnNextGame();
+    void OnScore();
+    void OnHelp();
+
+    // Exit, the close box and Escape: asks before giving up a round in play,
+    // then releases what the window holds and ends as `result`.
+    void LeaveGame(int result);
+    // False when the player would rather keep the round in play; counts the
+    // loss otherwise.
+    bool AbandonRoundConfirmed();
+    void TellIfRecordNotSaved();
+
+    std::optional<int> DigitBoxAt(QPoint client) const;
+    void ShowDigits();
+    void RepaintDigits();
+    void ShowFreshBoard();
+
     static const CommandEntry kMessageMap[];
     RoundState& round_;
     CScoreDlg& score_;
     CManualDlg& manual_;
     RecordStore record_;
+    QIcon icon_;
+    CFont resultFont_;
+    CFont listFont_;
+    CFont digitFont_;
+    CBrush blackBrush_;
+    CBrush whiteBrush_;
+    CBrush greenBrush_;
 };

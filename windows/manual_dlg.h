@@ -15,6 +15,7 @@ protected:
 private:
     void OnBack();
     void OnForward();
+    void ShowPage();
 
     static const CommandEntry kMessageMap[];
     int page_ = 1;

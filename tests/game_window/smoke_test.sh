@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Starts the built game in a real X window on an Xvfb display of its own, in
+# an empty directory, and checks that the game window appears and that the
+# record NumApp.dat is made with its 20 bytes. Exits 77 (skipped) without Xvfb.
+set -euo pipefail
+
+game=$(realpath "${1:?usage: smoke_test.sh path/to/numapp}")
+title='数あてゲーム'
+skip=77
+
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit $skip; }
+if ! command -v xdotool >/dev/null && ! command -v xwininfo >/dev/null; then
+    echo "neither xdotool nor xwininfo is installed"
+    exit $skip
+fi
+
+work=$(mktemp -d)
+xvfb_pid=
+game_pid=
+stop() {
+    if [ -n "$1" ]; then
+        kill "$1" 2>/dev/null || true
+        wait "$1" 2>/dev/null || true
+    fi
+}
+cleanup() {
+    stop "$game_pid"
+    stop "$xvfb_pid"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display and writes its number to the descriptor, so
+# tests running in parallel never share a display.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+
+# Waits up to 20 s for a condition, in steps of a tenth of a second.
+wait_for() {
+    local step
+    for step in $(seq 200); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+display_ready() { [ -s "$work/display" ]; }
+wait_for display_ready || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+display=":$(head -n1 "$work/display")"
+echo "display $display"
+
+mkdir "$work/run"
+(cd "$work/run" && exec env DISPLAY="$display" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 "$game") \
+    >"$work/game.log" 2>&1 &
+game_pid=$!
+
+game_window_shown() {
+    kill -0 "$game_pid" 2>/dev/null || return 1
+    if command -v xdotool >/dev/null; then
+        DISPLAY="$display" xdotool search --onlyvisible --name "^${title}\$" >/dev/null 2>&1
+    else
+        DISPLAY="$display" xwininfo -root -tree 2>/dev/null | grep -qF "\"$title\""
+    fi
+}
+
+if ! wait_for game_window_shown; then
+    echo "no window \"$title\" appeared"
+    kill -0 "$game_pid" 2>/dev/null || echo "the game ended early"
+    cat "$work/game.log"
+    exit 1
+fi
+echo "window \"$title\" is up"
+
+record="$work/run/NumApp.dat"
+[ -f "$record" ] || { echo "NumApp.dat was not created"; exit 1; }
+size=$(stat -c %s "$record")
+[ "$size" -eq 20 ] || { echo "NumApp.dat has $size bytes, not 20"; exit 1; }
+echo "NumApp.dat has 20 bytes"

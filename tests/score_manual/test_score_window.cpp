@@ -1,0 +1,302 @@
+// The score window as the player sees it: the values it reads from the
+// record, clearing them, and how it closes.
+#include "record_store.h"
+#include "score_dlg.h"
+#include "win_app.h"
+#include "window_test_support.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int IDC_CLEAR = 1014;
+constexpr int IDC_TOTAL = 1017;
+constexpr int IDC_THIS_RUN = 1018;
+constexpr int IDC_AVERAGE = 1019;
+
+const QString kClearQuestion = u"本当に成績をクリアしていいですか？"_s;
+
+struct ShownValues {
+    QString total, thisRun, average;
+};
+
+ShownValues Read(const CDialog& window)
+{
+    return {window.GetDlgItemText(IDC_TOTAL), window.GetDlgItemText(IDC_THIS_RUN),
+            window.GetDlgItemText(IDC_AVERAGE)};
+}
+
+// The five counters in file order, readable in a failure message.
+QString Fields(const RecordStore& record)
+{
+    return QString::asprintf("%d %d %d %d %d", record.runWins(), record.runLosses(),
+                             record.totalWins(), record.totalLosses(), record.winTrySum());
+}
+
+// Plays a history into the record: "W4" a win in four tries, "L" a loss,
+// "R" a new run of the program.
+void Play(RecordStore& record, const QString& history)
+{
+    for (const QString& event : history.split(u' ', Qt::SkipEmptyParts)) {
+        if (event.startsWith(u'W'))
+            record.CountWin(event.mid(1).toInt());
+        else if (event == u"L")
+            record.CountLoss();
+        else if (event == u"R")
+            record.BeginRun();
+        else
+            QFAIL(qPrintable("unknown event " + event));
+    }
+}
+
+// The five counters as NumApp.dat stores them, little-endian.
+void WriteRecordFile(const std::array<std::int32_t, 5>& fields)
+{
+    QByteArray bytes;
+    for (std::int32_t field : fields) {
+        const auto le = qToLittleEndian(field);
+        bytes.append(reinterpret_cast<const char*>(&le), sizeof le);
+    }
+    QFile file(RecordStore::kFileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64{20});
+}
+}  // namespace
+
+Q_DECLARE_METATYPE(ShownValues)
+
+class ScoreWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void showsTheRecord_data();
+    void showsTheRecord();
+    void clearAnsweredNoChangesNothing();
+    void clearAnsweredYesShowsZerosAndStaysOpen();
+    void openingAndClosingCountsNothing_data();
+    void openingAndClosingCountsNothing();
+    void valuesFitTheirLabels();
+
+private:
+    ShownValues Open();
+    int OpenAnd(const std::function<void()>& inside) {
+        return WhileOpen(score_, [&] { return score_.DoModal(*record_); }, inside);
+    }
+    void AnswerClearQuestion(int answer);
+
+    std::optional<ScratchDirectory> directory_;
+    std::optional<RecordStore> record_;
+    CScoreDlg score_;
+    std::vector<MessageBoxRequest> asked_;
+};
+
+void ScoreWindowTest::init()
+{
+    directory_.emplace();
+    QVERIFY(directory_->isValid());
+    record_.emplace();
+    record_->OpenRecord();
+    QVERIFY(record_->persistent());
+    record_->BeginRun();
+    asked_.clear();
+    AfxGetApp()->SetMessageBoxSeam({});
+}
+
+void ScoreWindowTest::cleanup()
+{
+    AfxGetApp()->SetMessageBoxSeam({});
+    record_.reset();
+    directory_.reset();
+}
+
+ShownValues ScoreWindowTest::Open()
+{
+    ShownValues shown;
+    OpenAnd([&] { shown = Read(score_); });
+    return shown;
+}
+
+void ScoreWindowTest::AnswerClearQuestion(int answer)
+{
+    AfxGetApp()->SetMessageBoxSeam([this, answer](const MessageBoxRequest& request) {
+        asked_.push_back(request);
+        return answer;
+    });
+}
+
+void ScoreWindowTest::showsTheRecord_data()
+{
+    QTest::addColumn<QString>("history");
+    QTest::addColumn<ShownValues>("expected");
+
+    QTest::newRow("fresh record")
+        << "" << ShownValues{"0勝 0敗", "0勝 0敗", "0.000000 回"};
+    QTest::newRow("wins in 4 and 7 tries")
+        << "W4 W7" << ShownValues{"2勝 0敗", "2勝 0敗", "5.500000 回"};
+    QTest::newRow("earlier run kept only in the total")
+        << "W3 L L R L" << ShownValues{"1勝 3敗", "0勝 1敗", "3.000000 回"};
+    QTest::newRow("average rounded to six decimals")
+        << "W1 W2 W2" << ShownValues{"3勝 0敗", "3勝 0敗", "1.666667 回"};
+    QTest::newRow("losses only")
+        << "L L" << ShownValues{"0勝 2敗", "0勝 2敗", "0.000000 回"};
+}
+
+void ScoreWindowTest::showsTheRecord()
+{
+    QFETCH(QString, history);
+    QFETCH(ShownValues, expected);
+    Play(*record_, history);
+
+    const ShownValues shown = Open();
+    QCOMPARE(shown.total, expected.total);
+    QCOMPARE(shown.thisRun, expected.thisRun);
+    QCOMPARE(shown.average, expected.average);
+}
+
+void ScoreWindowTest::clearAnsweredNoChangesNothing()
+{
+    Play(*record_, "W4 L R W7");
+    const auto before = Fields(*record_);
+    AnswerClearQuestion(IDNO);
+
+    ShownValues shownBefore, shownAfter;
+    bool stillOpen = false;
+    OpenAnd([&] {
+        shownBefore = Read(score_);
+        Click(score_, IDC_CLEAR);
+        shownAfter = Read(score_);
+        stillOpen = score_.IsOpen();
+    });
+
+    QCOMPARE(asked_.size(), std::size_t{1});
+    QCOMPARE(asked_[0].text, kClearQuestion);
+    QCOMPARE(asked_[0].icon, MessageIcon::Question);
+    QCOMPARE(asked_[0].buttons, MessageButtons::YesNo);
+    QCOMPARE(asked_[0].title, AfxGetApp()->Title());
+    QVERIFY(stillOpen);
+    QCOMPARE(Fields(*record_), before);
+    QCOMPARE(shownAfter.total, shownBefore.total);
+    QCOMPARE(shownAfter.thisRun, shownBefore.thisRun);
+    QCOMPARE(shownAfter.average, shownBefore.average);
+    QCOMPARE(shownAfter.total, u"2勝 1敗"_s);
+}
+
+void ScoreWindowTest::clearAnsweredYesShowsZerosAndStaysOpen()
+{
+    Play(*record_, "W4 L R W7 L");
+    AnswerClearQuestion(IDYES);
+
+    ShownValues afterClear;
+    bool stillOpen = false;
+    OpenAnd([&] {
+        Click(score_, IDC_CLEAR);
+        afterClear = Read(score_);
+        stillOpen = score_.IsOpen();
+    });
+
+    QCOMPARE(asked_.size(), std::size_t{1});
+    QCOMPARE(asked_[0].text, kClearQuestion);
+    QVERIFY(stillOpen);
+    QCOMPARE(afterClear.total, u"0勝 0敗"_s);
+    QCOMPARE(afterClear.thisRun, u"0勝 0敗"_s);
+    QCOMPARE(afterClear.average, u"0.000000 回"_s);
+    QCOMPARE(Fields(*record_), u"0 0 0 0 0"_s);
+
+    const ShownValues reopened = Open();
+    QCOMPARE(reopened.total, u"0勝 0敗"_s);
+    QCOMPARE(reopened.average, u"0.000000 回"_s);
+
+    // The next win alone makes the record.
+    record_->CountWin(3);
+    const ShownValues afterWin = Open();
+    QCOMPARE(afterWin.total, u"1勝 0敗"_s);
+    QCOMPARE(afterWin.thisRun, u"1勝 0敗"_s);
+    QCOMPARE(afterWin.average, u"3.000000 回"_s);
+}
+
+void ScoreWindowTest::openingAndClosingCountsNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("result");
+    QTest::newRow("OK button") << "ok" << IDOK;
+    QTest::newRow("Enter") << "enter" << IDOK;
+    QTest::newRow("Escape") << "escape" << IDCANCEL;
+    QTest::newRow("close box") << "close" << IDCANCEL;
+}
+
+void ScoreWindowTest::openingAndClosingCountsNothing()
+{
+    QFETCH(QString, how);
+    QFETCH(int, result);
+    Play(*record_, "W5 L R W2");
+    const auto before = Fields(*record_);
+
+    // Keys go to the control with the focus, which the window leaves on OK.
+    auto close = [&] {
+        QWidget* focused = score_.window()->focusWidget();
+        QCOMPARE(focused, score_.GetDlgItem(IDOK));
+        if (how == u"ok")
+            Click(score_, IDOK);
+        else if (how == u"enter")
+            QTest::keyClick(focused, Qt::Key_Return);
+        else if (how == u"escape")
+            QTest::keyClick(focused, Qt::Key_Escape);
+        else
+            score_.window()->close();
+    };
+    ShownValues first, second;
+    bool closedBy[2] = {false, false};
+    const int results[2] = {
+        OpenAnd([&] { first = Read(score_); close(); closedBy[0] = !score_.IsOpen(); }),
+        OpenAnd([&] { second = Read(score_); close(); closedBy[1] = !score_.IsOpen(); }),
+    };
+
+    QVERIFY(closedBy[0]);
+    QVERIFY(closedBy[1]);
+    QCOMPARE(results[0], result);
+    QCOMPARE(results[1], result);
+    QCOMPARE(Fields(*record_), before);
+    QCOMPARE(first.total, u"2勝 1敗"_s);
+    QCOMPARE(second.total, first.total);
+    QCOMPARE(second.thisRun, first.thisRun);
+    QCOMPARE(second.average, first.average);
+}
+
+void ScoreWindowTest::valuesFitTheirLabels()
+{
+    // Five-digit counts, and the longest average a real record can hold.
+    record_.reset();
+    WriteRecordFile({99999, 99999, 99999, 99999, 999990});
+    record_.emplace();
+    record_->OpenRecord();
+
+    OpenAnd([&] {
+        QCOMPARE(score_.GetDlgItemText(IDC_TOTAL), u"99999勝 99999敗"_s);
+        QCOMPARE(score_.GetDlgItemText(IDC_AVERAGE), u"10.000000 回"_s);
+        // The values and the captions beside them.
+        const QList<const StaticLabel*> texts = VisibleTexts(score_);
+        QCOMPARE(texts.size(), 6);
+        const QRect client = score_.window()->rect();
+        for (const StaticLabel* label : texts) {
+            QVERIFY2(client.contains(label->geometry()), qPrintable(label->text()));
+            QVERIFY2(TextFitsLabel(*label), qPrintable(label->text()));
+        }
+    });
+}
+
+int main(int argc, char** argv)
+{
+    CWinApp app(argc, argv);
+    ScoreWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_score_window.moc"
