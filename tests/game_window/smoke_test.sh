@@ -10,8 +10,8 @@ skip=77
 
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit $skip; }
 if ! command -v xdotool >/dev/null && ! command -v xwininfo >/dev/null; then
-    echo "neither xdotool nor xwininfo is installed"
-    exit $skip
+    echo "neither xdotool nor xwininfo is installed to find the window"
+    exit 1
 fi
 
 work=$(mktemp -d)
