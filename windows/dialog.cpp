@@ -18,7 +18,6 @@
 #include <QWindow>
 
 #include <memory>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -54,6 +53,11 @@ bool IsEnterKey(const QKeyEvent& key)
 bool IsEscapeKey(const QKeyEvent& key)
 {
     return key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier;
+}
+
+QListWidget* ListBox(const CDialog& dialog, int id)
+{
+    return qobject_cast<QListWidget*>(dialog.GetDlgItem(id));
 }
 
 }  // namespace
@@ -349,13 +353,6 @@ void CDialog::Invalidate()
     if (window_)
         window_->update();
 }
-
-namespace {
-QListWidget* ListBox(const CDialog& dialog, int id)
-{
-    return qobject_cast<QListWidget*>(dialog.GetDlgItem(id));
-}
-}  // namespace
 
 void CDialog::ListAddString(int id, const QString& line)
 {

@@ -84,6 +84,9 @@ public:
 
     // Builds the window from its template, calls OnInitDialog, runs a nested
     // modal loop and returns how the window ended (IDOK, IDCANCEL, ...).
+    // The window's owner is the topmost modal window, else the open main
+    // window. -1 when the template is missing or this window is open already
+    // (it is never opened on top of itself).
     int DoModal();
     void EndDialog(int result);
     bool IsOpen() const;

@@ -4,12 +4,15 @@
 #include "gdi.h"
 #include "resources.h"
 
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -18,6 +21,18 @@ constexpr int kIconSize = 32;
 QString TextOf(const ControlTemplate& control)
 {
     return QString::fromUtf8(control.text);
+}
+
+// Some glyphs of the IPA fonts (the voicing mark of ブ) rise above the font's
+// ascent, so a line drawn from the top of its box loses their top rows. Such
+// a line moves down by as much as its ink lets it without leaving the box.
+QRect KeepInkInside(const QRect& box, const QFontMetrics& metrics, const QString& line)
+{
+    const QRect ink = metrics.tightBoundingRect(line);  // relative to the baseline
+    const int overshoot = -ink.top() - metrics.ascent();
+    const int room = box.height() - (metrics.ascent() + ink.bottom() + 1);
+    const int shift = std::min(overshoot, room);
+    return shift > 0 ? box.translated(0, shift) : box;
 }
 
 void LetPressesThrough(QWidget* widget)
@@ -110,7 +125,10 @@ void StaticLabel::paintEvent(QPaintEvent*)
         painter.setBackground(palette().window());
     }
     painter.setFont(font());
-    painter.drawText(contentsRect(), textFlags(), text());
+    QRect box = contentsRect();
+    if (!(style_ & kWordWrap) && !text().contains(QLatin1Char('\n')))
+        box = KeepInkInside(box, painter.fontMetrics(), text());
+    painter.drawText(box, textFlags(), text());
 }
 
 DialogButton::DialogButton(const QString& text, unsigned style, QWidget* parent)

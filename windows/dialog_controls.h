@@ -21,12 +21,13 @@ public:
 
     StaticLabel(const QString& text, unsigned style, QWidget* parent);
     void setColourRequest(ColourRequest request) { colourRequest_ = std::move(request); }
+    // How the text is laid out in contentsRect(): alignment, wrapping, '&'.
+    int textFlags() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    int textFlags() const;
 
     unsigned style_;
     ColourRequest colourRequest_;

@@ -94,11 +94,11 @@ bool CGameDlg::OnInitDialog()
 
     // Queued so that the message box opens over the window, not before it.
     if (!record_.persistent())
-        QTimer::singleShot(0, window(), [this] { TellIfRecordNotSaved(); });
+        QTimer::singleShot(0, window(), [this] { TellRecordNotSaved(); });
     return true;
 }
 
-void CGameDlg::TellIfRecordNotSaved()
+void CGameDlg::TellRecordNotSaved()
 {
     AfxMessageBox(Text(kTextRecordNotSaved), MessageIcon::Exclamation, MessageButtons::Ok);
 }

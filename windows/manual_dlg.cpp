@@ -3,6 +3,8 @@
 #include "manual_texts.h"
 #include "resources.h"
 
+#include <QRect>
+
 #include <array>
 
 namespace {
@@ -14,6 +16,9 @@ constexpr int IDC_COPYRIGHT = 1025;
 constexpr int IDC_VERSION_ICON = 1026;
 constexpr int IDC_BACK = 1028;
 constexpr int IDC_FORWARD = 1029;
+
+// The three pages share one place, larger than the template gives them.
+constexpr QRect kPageArea(10, 20, 390, 250);
 
 constexpr int kFirstPage = 1;
 constexpr int kLastPage = 3;
@@ -36,11 +41,12 @@ bool CManualDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
 
-    // The three pages share one place, larger than the template gives them.
     for (int id : {IDC_VERSION_PAGE, IDC_RULES_PAGE, IDC_INSTRUCTIONS_PAGE})
-        MoveItem(id, QRect(10, 20, 390, 250));
+        MoveItem(id, kPageArea);
     MoveItem(IDC_VERSION_NAME, QRect(111, 100, 200, 20));
-    MoveItem(IDC_COPYRIGHT, QRect(111, 120, 200, 20));
+    // The copyright line needs more than 200 pixels in this font: it runs on
+    // to the pages' right edge rather than being cut off.
+    MoveItem(IDC_COPYRIGHT, QRect(111, 120, kPageArea.x() + kPageArea.width() - 111, 20));
     MoveItem(IDC_VERSION_ICON, QRect(50, 100, 32, 32));
 
     page_ = kFirstPage;

@@ -136,8 +136,8 @@ QColor CommonColour(const QImage& image)
 // score window and manual, and scripted answers to its message boxes.
 class Session {
 public:
-    explicit Session(std::vector<int> secrets = {1, 2, 3, 4, 5, 6, 7, 8})
-        : previousDirectory_(QDir::currentPath()), round_(Deal(std::move(secrets)))
+    // The first round hides 1234, the next one 5678.
+    Session() : previousDirectory_(QDir::currentPath()), round_(Deal({1, 2, 3, 4, 5, 6, 7, 8}))
     {
         QVERIFY(directory_.isValid());
         QVERIFY(QDir::setCurrent(directory_.path()));
@@ -168,7 +168,7 @@ public:
         game_ = std::make_unique<CGameDlg>(round_, score_, manual_);
         AfxGetApp()->SetMainWindow(game_.get());
         steps_ = std::move(steps);
-        QTimer::singleShot(0, [this] { RunStep(0); });
+        QTimer::singleShot(0, &stepContext_, [this] { RunStep(0); });
         return game_->DoModal();
     }
 
@@ -230,7 +230,7 @@ private:
     void RunStep(std::size_t index)
     {
         if (index < steps_.size() && !QTest::currentTestFailed()) {
-            QTimer::singleShot(0, [this, index] { RunStep(index + 1); });
+            QTimer::singleShot(0, &stepContext_, [this, index] { RunStep(index + 1); });
             steps_[index]();
             return;
         }
@@ -250,7 +250,7 @@ private:
                 game_->EndDialog(IDCANCEL);
             return;
         }
-        QTimer::singleShot(0, [this] { CloseWhatIsOpen(); });
+        QTimer::singleShot(0, &stepContext_, [this] { CloseWhatIsOpen(); });
     }
 
     QTemporaryDir directory_;
@@ -263,6 +263,8 @@ private:
     std::deque<int> answers_;
     std::vector<MessageBoxRequest> asked_;
     std::vector<bool> askedOverWindow_;
+    // Owns the queued steps: a session that ends drops its steps still queued.
+    QObject stepContext_;
 };
 
 // Checks that a box shows its text in `text` on `background`, and none of the
@@ -381,7 +383,7 @@ void GameWindowTest::keypad_data()
     const char* labels[] = {"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
     for (int digit = 0; digit <= 9; ++digit)
         QTest::addRow("%d", digit) << DigitKey(digit) << Utf8(labels[digit])
-                                   << QStringLiteral("0%100").arg(digit);
+                                   << QStringLiteral("0%1").arg(digit) + QStringLiteral("00");
     QTest::newRow("plus one") << 1023 << Utf8("＋１") << QStringLiteral("0100");
     QTest::newRow("minus one wraps") << 1024 << Utf8("－１") << QStringLiteral("0900");
 }
@@ -426,32 +428,48 @@ void GameWindowTest::selectAndMarkColours()
     }});
 }
 
+// Where along one side of a digit box a press lands.
+enum class Along { Before, Start, Inside, FarEdge, PastFarEdge };
+
+int Offset(Along along, int size)
+{
+    switch (along) {
+    case Along::Before: return -1;
+    case Along::Start: return 0;
+    case Along::Inside: return size / 2;
+    case Along::FarEdge: return size;  // one past the box's last pixel
+    case Along::PastFarEdge: return size + 1;
+    }
+    return 0;
+}
+
 void GameWindowTest::hitTestIncludesEdges_data()
 {
-    QTest::addColumn<QPoint>("offset");  // from box 2's top left pixel, in box widths/heights
+    QTest::addColumn<Along>("x");
+    QTest::addColumn<Along>("y");
     QTest::addColumn<bool>("hit");
 
-    // x, y in pixels relative to the box: -1 is "just outside on the left or
-    // top", 9999 stands for "the width (height) itself", the box's far edge.
-    QTest::newRow("top left corner") << QPoint(0, 0) << true;
-    QTest::newRow("right edge") << QPoint(9999, 5) << true;
-    QTest::newRow("bottom edge") << QPoint(5, 9999) << true;
-    QTest::newRow("bottom right corner") << QPoint(9999, 9999) << true;
-    QTest::newRow("left of the box") << QPoint(-1, 5) << false;
-    QTest::newRow("above the box") << QPoint(5, -1) << false;
+    QTest::newRow("top left corner") << Along::Start << Along::Start << true;
+    QTest::newRow("right edge") << Along::FarEdge << Along::Inside << true;
+    QTest::newRow("bottom edge") << Along::Inside << Along::FarEdge << true;
+    QTest::newRow("bottom right corner") << Along::FarEdge << Along::FarEdge << true;
+    QTest::newRow("left of the box") << Along::Before << Along::Inside << false;
+    QTest::newRow("above the box") << Along::Inside << Along::Before << false;
+    QTest::newRow("right of the edge") << Along::PastFarEdge << Along::Inside << false;
+    QTest::newRow("below the edge") << Along::Inside << Along::PastFarEdge << false;
 }
 
 void GameWindowTest::hitTestIncludesEdges()
 {
-    QFETCH(QPoint, offset);
+    QFETCH(Along, x);
+    QFETCH(Along, y);
     QFETCH(bool, hit);
 
     Session session;
     session.Play({[&] {
         const QRect box = session.game().ItemRect(DigitBox(2));
-        const int dx = offset.x() == 9999 ? box.width() : offset.x();
-        const int dy = offset.y() == 9999 ? box.height() : offset.y();
-        session.PressAt(box.topLeft() + QPoint(dx, dy), Qt::LeftButton);
+        session.PressAt(box.topLeft() + QPoint(Offset(x, box.width()), Offset(y, box.height())),
+                        Qt::LeftButton);
         QCOMPARE(session.round().selected[1], hit ? 1 : 0);
     }});
 }

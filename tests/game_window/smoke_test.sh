@@ -4,22 +4,28 @@
 # record NumApp.dat is made with its 20 bytes. Exits 77 (skipped) without Xvfb.
 set -euo pipefail
 
-game=${1:?usage: smoke_test.sh path/to/numapp}
+game=$(realpath "${1:?usage: smoke_test.sh path/to/numapp}")
 title='数あてゲーム'
 skip=77
 
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit $skip; }
 if ! command -v xdotool >/dev/null && ! command -v xwininfo >/dev/null; then
-    echo "neither xdotool nor xwininfo is installed"
-    exit $skip
+    echo "neither xdotool nor xwininfo is installed to find the window"
+    exit 1
 fi
 
 work=$(mktemp -d)
 xvfb_pid=
 game_pid=
+stop() {
+    if [ -n "$1" ]; then
+        kill "$1" 2>/dev/null || true
+        wait "$1" 2>/dev/null || true
+    fi
+}
 cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    stop "$game_pid"
+    stop "$xvfb_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -1,11 +1,14 @@
 // The manual: its three pages, the arrows that page through them, the texts
 // of the rules and the instructions, and whether every line can be read.
+#include "game_dlg.h"
 #include "manual_dlg.h"
 #include "manual_texts.h"
+#include "round.h"
+#include "score_dlg.h"
 #include "win_app.h"
 #include "window_test_support.h"
 
-#include <QLabel>
+#include <QApplication>
 
 using namespace Qt::StringLiterals;
 
@@ -18,6 +21,7 @@ constexpr int IDC_COPYRIGHT = 1025;
 constexpr int IDC_VERSION_ICON = 1026;
 constexpr int IDC_BACK = 1028;
 constexpr int IDC_FORWARD = 1029;
+constexpr int IDC_SCORE_BUTTON = 3;
 
 const QList<int> kVersionPage = {IDC_VERSION_PAGE, IDC_VERSION_NAME, IDC_COPYRIGHT,
                                  IDC_VERSION_ICON};
@@ -111,6 +115,7 @@ private slots:
     void pagesHoldTheirTexts();
     void everyLineFitsInTheWindow_data();
     void everyLineFitsInTheWindow();
+    void helpKeyInTheScoreWindowOpensTheManual();
 
 private:
     int OpenAnd(const std::function<void()>& inside)
@@ -143,7 +148,7 @@ void ManualWindowTest::opensOnTheVersionPage()
     Compare(state, Expected(1));
     const QRect page(10, 20, 390, 250);
     QCOMPARE(places, (QList<QRect>{page, page, page, QRect(111, 100, 200, 20),
-                                   QRect(111, 120, 200, 20), QRect(50, 100, 32, 32)}));
+                                   QRect(111, 120, 289, 20), QRect(50, 100, 32, 32)}));
 }
 
 void ManualWindowTest::arrowsPage_data()
@@ -197,7 +202,7 @@ void ManualWindowTest::reopensOnTheFirstPage()
         if (how == u"button")
             Click(manual_, IDOK);
         else if (how == u"escape")
-            QTest::keyClick(manual_.window(), Qt::Key_Escape);
+            QTest::keyClick(manual_.window()->focusWidget(), Qt::Key_Escape);
         else
             manual_.window()->close();
     });
@@ -228,32 +233,85 @@ void ManualWindowTest::pagesHoldTheirTexts()
 void ManualWindowTest::everyLineFitsInTheWindow_data()
 {
     QTest::addColumn<QString>("presses");
-    QTest::addColumn<QList<int>>("labels");
-    QTest::newRow("version page") << "" << QList<int>{IDC_VERSION_PAGE, IDC_VERSION_NAME,
-                                                      IDC_COPYRIGHT};
-    QTest::newRow("rules") << ">" << QList<int>{IDC_RULES_PAGE};
-    QTest::newRow("instructions") << ">>" << QList<int>{IDC_INSTRUCTIONS_PAGE};
+    QTest::addColumn<int>("pageLabel");
+    QTest::newRow("version page") << "" << IDC_VERSION_PAGE;
+    QTest::newRow("rules") << ">" << IDC_RULES_PAGE;
+    QTest::newRow("instructions") << ">>" << IDC_INSTRUCTIONS_PAGE;
 }
 
 void ManualWindowTest::everyLineFitsInTheWindow()
 {
     QFETCH(QString, presses);
-    QFETCH(QList<int>, labels);
+    QFETCH(int, pageLabel);
 
     OpenAnd([&] {
         for (QChar arrow : presses)
             Press(manual_, arrow);
         const QRect client = manual_.window()->rect();
-        for (int id : labels) {
-            const auto* label = qobject_cast<const QLabel*>(manual_.GetDlgItem(id));
-            QVERIFY(label);
-            QVERIFY(label->isVisible());
-            QVERIFY2(client.contains(label->geometry()), qPrintable(QString::number(id)));
-            QVERIFY2(TextFitsLabel(*label), qPrintable(QString::number(id)));
+        const QList<const StaticLabel*> texts = VisibleTexts(manual_);
+        QVERIFY(texts.contains(manual_.GetDlgItem(pageLabel)));
+        for (const StaticLabel* label : texts) {
+            QVERIFY2(client.contains(label->geometry()), qPrintable(label->text()));
+            QVERIFY2(TextFitsLabel(*label), qPrintable(label->text()));
         }
-        const QWidget* icon = manual_.GetDlgItem(IDC_VERSION_ICON);
-        QVERIFY(client.contains(icon->geometry()));
+        QVERIFY(client.contains(manual_.GetDlgItem(IDC_VERSION_ICON)->geometry()));
     });
+}
+
+// F1 reaches the main window from the score window on top of it, and the
+// manual opens over both, on its first page.
+void ManualWindowTest::helpKeyInTheScoreWindowOpensTheManual()
+{
+    const ScratchDirectory directory;  // the game window opens NumApp.dat here
+    QVERIFY(directory.isValid());
+    RoundState round;
+    CScoreDlg score;
+    CGameDlg game(round, score, manual_);
+    AfxGetApp()->SetMainWindow(&game);
+
+    // Each step runs inside the modal loop that the step before it opened.
+    // The timers are local so that none can fire after the test has ended.
+    QTimer inGame, inScore, inManual;
+    for (QTimer* step : {&inGame, &inScore, &inManual})
+        step->setSingleShot(true);
+
+    bool scoreWasOpen = false;
+    bool scoreUnderManual = false;
+    QString topWindow;  // the caption of the window on top
+    PageState manualState;
+    QObject::connect(&inGame, &QTimer::timeout, [&] {
+        inScore.start(0);
+        Click(game, IDC_SCORE_BUTTON);
+        game.EndDialog(IDCANCEL);
+    });
+    QObject::connect(&inScore, &QTimer::timeout, [&] {
+        scoreWasOpen = score.IsOpen();
+        if (!scoreWasOpen)
+            return;
+        inManual.start(0);
+        QTest::keyClick(score.window()->focusWidget(), Qt::Key_F1);
+        inManual.stop();
+        score.EndDialog(IDOK);
+    });
+    QObject::connect(&inManual, &QTimer::timeout, [&] {
+        scoreUnderManual = score.IsOpen();
+        if (const QWidget* top = QApplication::activeModalWidget())
+            topWindow = top->windowTitle();
+        if (manual_.IsOpen()) {
+            manualState = Observe(manual_);
+            Click(manual_, IDOK);
+        }
+    });
+
+    inGame.start(0);
+    game.DoModal();
+    AfxGetApp()->SetMainWindow(nullptr);
+
+    QVERIFY(scoreWasOpen);
+    QVERIFY(scoreUnderManual);
+    QCOMPARE(topWindow, u"説明書"_s);
+    Compare(manualState, Expected(1));
+    QVERIFY(!manual_.IsOpen());
 }
 
 int main(int argc, char** argv)

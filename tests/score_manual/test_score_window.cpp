@@ -6,7 +6,6 @@
 #include "window_test_support.h"
 
 #include <QFile>
-#include <QLabel>
 #include <QtEndian>
 
 #include <array>
@@ -240,13 +239,16 @@ void ScoreWindowTest::openingAndClosingCountsNothing()
     Play(*record_, "W5 L R W2");
     const auto before = Fields(*record_);
 
+    // Keys go to the control with the focus, which the window leaves on OK.
     auto close = [&] {
+        QWidget* focused = score_.window()->focusWidget();
+        QCOMPARE(focused, score_.GetDlgItem(IDOK));
         if (how == u"ok")
             Click(score_, IDOK);
         else if (how == u"enter")
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClick(focused, Qt::Key_Return);
         else if (how == u"escape")
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTest::keyClick(focused, Qt::Key_Escape);
         else
             score_.window()->close();
     };
@@ -277,15 +279,16 @@ void ScoreWindowTest::valuesFitTheirLabels()
     record_->OpenRecord();
 
     OpenAnd([&] {
+        QCOMPARE(score_.GetDlgItemText(IDC_TOTAL), u"99999勝 99999敗"_s);
+        QCOMPARE(score_.GetDlgItemText(IDC_AVERAGE), u"10.000000 回"_s);
+        // The values and the captions beside them.
+        const QList<const StaticLabel*> texts = VisibleTexts(score_);
+        QCOMPARE(texts.size(), 6);
         const QRect client = score_.window()->rect();
-        for (int id : {IDC_TOTAL, IDC_THIS_RUN, IDC_AVERAGE}) {
-            const auto* label = qobject_cast<const QLabel*>(score_.GetDlgItem(id));
-            QVERIFY(label);
+        for (const StaticLabel* label : texts) {
             QVERIFY2(client.contains(label->geometry()), qPrintable(label->text()));
             QVERIFY2(TextFitsLabel(*label), qPrintable(label->text()));
         }
-        QCOMPARE(score_.GetDlgItemText(IDC_TOTAL), u"99999勝 99999敗"_s);
-        QCOMPARE(score_.GetDlgItemText(IDC_AVERAGE), u"10.000000 回"_s);
     });
 }
 

@@ -3,12 +3,12 @@
 #pragma once
 
 #include "dialog.h"
+#include "dialog_controls.h"
 
 #include <QAbstractButton>
 #include <QDialog>
 #include <QDir>
 #include <QFontMetrics>
-#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -41,43 +41,29 @@ inline void Click(const CDialog& window, int id)
     QTest::mouseClick(Button(window, id), Qt::LeftButton);
 }
 
-// Where a label paints its text, as QLabel works it out: the contents
-// rectangle less the margin, and less the indent on the sides the text is
-// aligned to (a framed label without an indent gets half an 'x').
-inline QRect LabelTextArea(const QLabel& label)
-{
-    const int margin = label.margin();
-    QRect area = label.contentsRect().adjusted(margin, margin, -margin, -margin);
-    int indent = label.indent();
-    if (indent < 0 && label.frameWidth() > 0)
-        indent = QFontMetrics(label.font()).horizontalAdvance(u'x') / 2 - margin;
-    const Qt::Alignment align = label.alignment();
-    if (indent <= 0)
-        return area;
-    if (align & Qt::AlignLeft)
-        area.setLeft(area.left() + indent);
-    if (align & Qt::AlignRight)
-        area.setRight(area.right() - indent);
-    if (align & Qt::AlignTop)
-        area.setTop(area.top() + indent);
-    if (align & Qt::AlignBottom)
-        area.setBottom(area.bottom() - indent);
-    return area;
-}
-
-// True when the label's text, laid out with the label's own font, alignment
-// and wrapping, lies wholly inside the area the label paints: no line cut at
-// the right or the bottom. A closing line feed only adds an empty last line,
-// which need not be visible.
-inline bool TextFitsLabel(const QLabel& label)
+// True when the label's text, laid out as the label paints it (its font, its
+// contents rectangle, its alignment and wrapping), lies wholly inside that
+// rectangle: no line cut at the right or the bottom. A closing line feed only
+// adds an empty last line, which need not be visible.
+inline bool TextFitsLabel(const StaticLabel& label)
 {
     const QFontMetrics metrics(label.font());
-    const int flags = int(label.alignment()) | (label.wordWrap() ? Qt::TextWordWrap : 0);
-    const QRect area = LabelTextArea(label);
-    QRect used = metrics.boundingRect(area, flags, label.text());
+    const QRect area = label.contentsRect();
+    QRect used = metrics.boundingRect(area, label.textFlags(), label.text());
     if (label.text().endsWith(u'\n'))
         used.setBottom(used.bottom() - metrics.lineSpacing());
     return area.contains(used);
+}
+
+// The static texts the window shows now, captions without an id included.
+inline QList<const StaticLabel*> VisibleTexts(const CDialog& window)
+{
+    QList<const StaticLabel*> shown;
+    for (const StaticLabel* label : window.window()->findChildren<const StaticLabel*>()) {
+        if (label->isVisibleTo(window.window()))
+            shown.append(label);
+    }
+    return shown;
 }
 
 // Each test function runs in a fresh empty directory, where NumApp.dat lands.

@@ -1,0 +1,324 @@
+// The application object: start-up, message boxes, resources, fonts, style.
+#include "dialog_test_support.h"
+#include "gdi.h"
+#include "resources.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QSet>
+#include <QStyle>
+
+namespace {
+
+// Start-up is steered by the test: InitInstance reports whether it ran and
+// answers what the test asks.
+class TestApp : public CWinApp {
+public:
+    using CWinApp::CWinApp;
+    bool initResult = false;
+    int initCalls = 0;
+    bool InitInstance() override
+    {
+        ++initCalls;
+        return initResult;
+    }
+};
+
+TestApp& App()
+{
+    return static_cast<TestApp&>(*AfxGetApp());
+}
+
+QString Family(const QString& face)
+{
+    return QFontInfo(QFont(face)).family();
+}
+
+// How many pixels a glyph darkens on white.
+int InkOf(const QFont& font, const QString& glyph)
+{
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(image.rect(), Qt::AlignCenter, glyph);
+    }
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    }
+    return ink;
+}
+
+// Answers the real message box that opens next and tells what it showed.
+struct BoxSeen {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+};
+
+void AnswerNextBox(BoxSeen& seen, int key, const QString& clickText = {})
+{
+    WhenNextLoopRuns([&seen, key, clickText] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        seen = {box->windowTitle(), box->text(), box->icon(), {}};
+        QPushButton* toClick = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+            seen.buttons << button->text();
+            if (button->text() == clickText)
+                toClick = qobject_cast<QPushButton*>(button);
+        }
+        if (toClick)
+            QTest::mouseClick(toClick, Qt::LeftButton);
+        else
+            QTest::keyClick(box, Qt::Key(key));
+        if (QApplication::activeModalWidget() == box)
+            box->done(0);  // never leave a box open
+    });
+}
+
+}  // namespace
+
+class AppTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void runEndsAtOnceWhenInitialisationFails();
+    void runEntersTheEventLoopWhenInitialisationSucceeds();
+    void titleIsTheExecutableName();
+    void messageBoxSeamSeesTheRequest_data();
+    void messageBoxSeamSeesTheRequest();
+    void realMessageBox_data();
+    void realMessageBox();
+    void textAndIconResources();
+    void iconImagesAre16ColoursOnLight_data();
+    void iconImagesAre16ColoursOnLight();
+    void japaneseFacesResolveToIpaFonts_data();
+    void japaneseFacesResolveToIpaFonts();
+    void fontHonoursHeightWidthAndWeight_data();
+    void fontHonoursHeightWidthAndWeight();
+    void threeDimensionalLook();
+};
+
+void AppTest::runEndsAtOnceWhenInitialisationFails()
+{
+    bool loopRan = false;
+    QTimer::singleShot(0, [&] { loopRan = true; });
+    App().initResult = false;
+    App().initCalls = 0;
+    QCOMPARE(App().Run(), 0);
+    QCOMPARE(App().initCalls, 1);
+    QVERIFY(!loopRan);
+    QTest::qWait(0);  // let the timer go before the next test
+}
+
+void AppTest::runEntersTheEventLoopWhenInitialisationSucceeds()
+{
+    App().initResult = true;
+    App().initCalls = 0;
+    QTimer::singleShot(0, [] { QCoreApplication::exit(3); });
+    QCOMPARE(App().Run(), 3);
+    QCOMPARE(App().initCalls, 1);
+}
+
+void AppTest::titleIsTheExecutableName()
+{
+    QCOMPARE(App().Title(), QStringLiteral("tst_app"));
+}
+
+void AppTest::messageBoxSeamSeesTheRequest_data()
+{
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("answer");
+
+    QTest::newRow("question, yes") << int(MessageIcon::Question) << int(MessageButtons::YesNo) << IDYES;
+    QTest::newRow("question, no") << int(MessageIcon::Question) << int(MessageButtons::YesNo) << IDNO;
+    QTest::newRow("warning, ok") << int(MessageIcon::Exclamation) << int(MessageButtons::Ok) << IDOK;
+}
+
+void AppTest::messageBoxSeamSeesTheRequest()
+{
+    QFETCH(int, icon);
+    QFETCH(int, buttons);
+    QFETCH(int, answer);
+
+    std::vector<MessageBoxRequest> seen;
+    App().SetMessageBoxSeam([&](const MessageBoxRequest& request) {
+        seen.push_back(request);
+        return answer;
+    });
+    const QString text = QStringLiteral("このゲームは負けになりますよ？");
+    const int got = AfxMessageBox(text, MessageIcon(icon), MessageButtons(buttons));
+    App().SetMessageBoxSeam(nullptr);
+
+    QCOMPARE(got, answer);
+    QCOMPARE(seen.size(), 1u);
+    QCOMPARE(seen[0].text, text);
+    QCOMPARE(seen[0].title, QStringLiteral("tst_app"));
+    QCOMPARE(int(seen[0].icon), icon);
+    QCOMPARE(int(seen[0].buttons), buttons);
+}
+
+void AppTest::realMessageBox_data()
+{
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("click");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("buttonTexts");
+
+    const QStringList yesNo = {"はい(&Y)", "いいえ(&N)"};
+    QTest::newRow("yes clicked") << int(MessageIcon::Question) << int(MessageButtons::YesNo) << 0
+                                 << "はい(&Y)" << IDYES << yesNo;
+    QTest::newRow("no clicked") << int(MessageIcon::Question) << int(MessageButtons::YesNo) << 0
+                                << "いいえ(&N)" << IDNO << yesNo;
+    QTest::newRow("escape is no") << int(MessageIcon::Question) << int(MessageButtons::YesNo)
+                                  << int(Qt::Key_Escape) << "" << IDNO << yesNo;
+    QTest::newRow("enter is yes") << int(MessageIcon::Question) << int(MessageButtons::YesNo)
+                                  << int(Qt::Key_Return) << "" << IDYES << yesNo;
+    QTest::newRow("ok") << int(MessageIcon::Exclamation) << int(MessageButtons::Ok) << int(Qt::Key_Return) << ""
+                        << IDOK << QStringList{"OK"};
+}
+
+void AppTest::realMessageBox()
+{
+    QFETCH(int, icon);
+    QFETCH(int, buttons);
+    QFETCH(int, key);
+    QFETCH(QString, click);
+    QFETCH(int, answer);
+    QFETCH(QStringList, buttonTexts);
+
+    BoxSeen seen;
+    AnswerNextBox(seen, key, click);
+    const QString text = QStringLiteral("本当に成績をクリアしていいですか？");
+    QCOMPARE(AfxMessageBox(text, MessageIcon(icon), MessageButtons(buttons)), answer);
+    QCOMPARE(seen.title, QStringLiteral("tst_app"));
+    QCOMPARE(seen.text, text);
+    QCOMPARE(seen.icon, icon == int(MessageIcon::Question) ? QMessageBox::Question : QMessageBox::Warning);
+    QCOMPARE(seen.buttons, buttonTexts);
+}
+
+void AppTest::textAndIconResources()
+{
+    QCOMPARE(App().LoadString(IDS_ABOUTBOX), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(数当てゲーム) (&A)..."));
+    QVERIFY(App().LoadString(4711).isEmpty());
+
+    const QIcon icon = App().LoadIcon(IDR_MAINFRAME);
+    QCOMPARE(icon.availableSizes(), QList<QSize>({QSize(32, 32), QSize(16, 16)}));
+    QVERIFY(App().LoadIcon(4711).isNull());
+    QVERIFY(!FindIconXpm(IDR_MAINFRAME, 48));
+}
+
+void AppTest::iconImagesAre16ColoursOnLight_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("large") << 32;
+    QTest::newRow("small") << 16;
+}
+
+void AppTest::iconImagesAre16ColoursOnLight()
+{
+    QFETCH(int, size);
+
+    const QSet<QRgb> classic = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+                                0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    const QImage image(FindIconXpm(IDR_MAINFRAME, size));
+    QCOMPARE(image.size(), QSize(size, size));
+    QMap<QRgb, int> counts;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x)
+            ++counts[image.pixel(x, y) & 0xFFFFFF];
+    }
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        QVERIFY2(classic.contains(it.key()), qPrintable(QString::number(it.key(), 16)));
+    // Mostly a light background, with several colours of digits on it.
+    const int light = counts.value(0xFFFFFF) + counts.value(0xC0C0C0);
+    QVERIFY(light > size * size / 2);
+    QVERIFY(counts.size() >= 5);
+}
+
+void AppTest::japaneseFacesResolveToIpaFonts_data()
+{
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<QString>("family");
+
+    QTest::newRow("gothic, ideographic space") << QStringLiteral("ＭＳ　ゴシック") << "IPAGothic";
+    QTest::newRow("gothic, ascii space") << QStringLiteral("ＭＳ ゴシック") << "IPAGothic";
+    QTest::newRow("proportional gothic") << QStringLiteral("ＭＳ Ｐゴシック") << "IPAPGothic";
+}
+
+void AppTest::japaneseFacesResolveToIpaFonts()
+{
+    QFETCH(QString, face);
+    QFETCH(QString, family);
+
+    QCOMPARE(Family(face), family);
+    CFont font;
+    font.CreateFont(45, 20, 900, face);
+    QCOMPARE(QFontInfo(font.font()).family(), family);
+    for (const QString& glyph : {QStringLiteral("数"), QStringLiteral("ゲ"), QStringLiteral("０")}) {
+        QVERIFY2(QFontMetrics(font.font()).inFont(glyph.at(0)), qPrintable(glyph));
+        QVERIFY2(InkOf(font.font(), glyph) > 40, qPrintable(glyph));
+    }
+}
+
+void AppTest::fontHonoursHeightWidthAndWeight_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("weight");
+
+    QTest::newRow("result font") << 50 << 20 << 900;
+    QTest::newRow("list font") << 18 << 8 << 700;
+    QTest::newRow("digit font") << 45 << 20 << 900;
+    QTest::newRow("wide") << 20 << 30 << 400;
+}
+
+void AppTest::fontHonoursHeightWidthAndWeight()
+{
+    QFETCH(int, height);
+    QFETCH(int, width);
+    QFETCH(int, weight);
+
+    CFont font;
+    QVERIFY(!font.IsValid());
+    font.CreateFont(height, width, weight, QStringLiteral("ＭＳ　ゴシック"));
+    QVERIFY(font.IsValid());
+    QCOMPARE(font.font().pixelSize(), height);
+    QCOMPARE(font.font().weight(), QFont::Weight(weight));
+    const int average = QFontMetrics(font.font()).averageCharWidth();
+    QVERIFY2(qAbs(average - width) <= 1, qPrintable(QStringLiteral("%1 for %2").arg(average).arg(width)));
+    font.DeleteObject();
+    QVERIFY(!font.IsValid());
+}
+
+void AppTest::threeDimensionalLook()
+{
+    App().Enable3dControlsStatic();
+    QCOMPARE(QApplication::style()->name(), QStringLiteral("windows"));
+    // A bevelled look needs light and dark edges distinct from the face.
+    const QPalette palette = QApplication::palette();
+    QVERIFY(palette.color(QPalette::Light) != palette.color(QPalette::Button));
+    QVERIFY(palette.color(QPalette::Dark) != palette.color(QPalette::Button));
+}
+
+int main(int argc, char** argv)
+{
+    TestApp app(argc, argv);
+    AppTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_app.moc"
