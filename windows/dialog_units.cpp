@@ -21,7 +21,8 @@ int MulDiv(int number, int numerator, int denominator)
 
 QFont DialogFont(const DialogTemplate& dialog)
 {
-    QFont font(QString::fromUtf8(dialog.fontFace));
+    // Named by its substitute, as CFont does, to skip Qt's fallback search.
+    QFont font(QFont::substitute(QString::fromUtf8(dialog.fontFace)));
     font.setPixelSize(MulDiv(dialog.pointSize, 96, 72));
     return font;
 }

@@ -9,7 +9,9 @@
 
 void CFont::CreateFont(int height, int width, int weight, const QString& face)
 {
-    QFont font(face);
+    // The substitute is named directly: asked for a face it lacks, Qt first
+    // searches every fallback font for it, several milliseconds per font.
+    QFont font(QFont::substitute(face));
     font.setPixelSize(height);
     font.setWeight(weight > 0 ? QFont::Weight(std::clamp(weight, 1, 1000)) : QFont::Normal);
     if (width > 0) {
