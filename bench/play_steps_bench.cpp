@@ -158,6 +158,7 @@ void PlayStepsBench::selectDigitBox()
 int main(int argc, char** argv)
 {
     CWinApp app(argc, argv);
+    app.Enable3dControlsStatic();  // the look the game itself starts with
     // The window opens the record in the current directory.
     QTemporaryDir directory;
     if (!directory.isValid() || !QDir::setCurrent(directory.path()))
