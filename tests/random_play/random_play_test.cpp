@@ -117,7 +117,11 @@ public:
         Verify();
         for (int step = 1; step <= steps && !QTest::currentTestFailed(); ++step) {
             const Gesture gesture = NextGesture();
+            const auto askedBefore = asked_.size();
             Perform(gesture);
+            // Only TRY, next game and the score window have anything to ask.
+            if (!AsksQuestions(gesture))
+                QCOMPARE(asked_.size(), askedBefore);
             if (!QTest::currentTestFailed())
                 Verify();
             if (QTest::currentTestFailed())
@@ -144,6 +148,11 @@ private:
         static constexpr std::array kWeights{24, 8, 5, 22, 6, 24, 3, 4, 2};
         std::discrete_distribution<int> pick(kWeights.begin(), kWeights.end());
         return static_cast<Gesture>(pick(random_));
+    }
+
+    static bool AsksQuestions(Gesture gesture)
+    {
+        return gesture == Gesture::Try || gesture == Gesture::NextGame || gesture == Gesture::ScoreWindow;
     }
 
     void Perform(Gesture gesture)
@@ -180,11 +189,14 @@ private:
         const int position = Pick(1, 4);
         const QRect box = game_.ItemRect(DigitBox(position));
         const Qt::MouseButton button = AnyButton();
+        const bool left = button == Qt::LeftButton;
+        const auto untouched = left ? round_.marked : round_.selected;
         PressAt({Pick(box.left(), box.right()), Pick(box.top(), box.bottom())}, button);
 
-        const auto& flags = button == Qt::LeftButton ? round_.selected : round_.marked;
+        const auto& flags = left ? round_.selected : round_.marked;
         for (int i = 0; i < 4; ++i)
             QCOMPARE(flags[i], i == position - 1 ? 1 : 0);
+        QCOMPARE(left ? round_.marked : round_.selected, untouched);
     }
 
     // A point of the window's own surface, a frame or a label: not a button,
@@ -214,11 +226,14 @@ private:
         const std::optional<QPoint> point = BackgroundPoint();
         QVERIFY2(point, "no free background on the window");
         const Qt::MouseButton button = AnyButton();
+        const bool left = button == Qt::LeftButton;
+        const auto untouched = left ? round_.marked : round_.selected;
         PressAt(*point, button);
 
-        const auto& flags = button == Qt::LeftButton ? round_.selected : round_.marked;
+        const auto& flags = left ? round_.selected : round_.marked;
         for (int i = 0; i < 4; ++i)
             QCOMPARE(flags[i], 0);
+        QCOMPARE(left ? round_.marked : round_.selected, untouched);
     }
 
     // Selects each box in turn and keys in the secret, so that rounds are won
@@ -320,7 +335,8 @@ private:
     }
 
     // The score window runs a modal loop of its own: it is read, perhaps
-    // cleared, and closed from inside that loop.
+    // cleared, and closed from inside that loop, closed even when a check
+    // fails so that the step returns.
     void OpenScoreWindow()
     {
         bool seenOpen = false;
@@ -328,24 +344,31 @@ private:
             seenOpen = score_.IsOpen();
             if (!seenOpen)
                 return;
-            QCOMPARE(score_.GetDlgItemText(kScoreTotal), WinsLosses(tally_.wins, tally_.losses));
-            QCOMPARE(score_.GetDlgItemText(kScoreRun), WinsLosses(tally_.wins, tally_.losses));
-            if (Chance(50)) {
-                const auto askedBefore = asked_.size();
-                QTest::mouseClick(score_.GetDlgItem(kScoreClear), Qt::LeftButton);
-                QCOMPARE(asked_.size(), askedBefore + 1);
-                QCOMPARE(asked_.back().text, Utf8(kTextClearQuestion));
-                if (LastAnswerWasYes()) {
-                    tally_ = {};
-                    ++clears_;
-                }
-                QCOMPARE(score_.GetDlgItemText(kScoreTotal), WinsLosses(tally_.wins, tally_.losses));
-            }
+            InspectScoreWindow();
             QTest::mouseClick(score_.GetDlgItem(kScoreOk), Qt::LeftButton);
+            if (score_.IsOpen())
+                score_.EndDialog(IDCANCEL);
         });
         Click(kScore);
         QVERIFY2(seenOpen, "the score window did not open");
         QVERIFY(!score_.IsOpen());
+    }
+
+    void InspectScoreWindow()
+    {
+        QCOMPARE(score_.GetDlgItemText(kScoreTotal), WinsLosses(tally_.wins, tally_.losses));
+        QCOMPARE(score_.GetDlgItemText(kScoreRun), WinsLosses(tally_.wins, tally_.losses));
+        if (!Chance(50))
+            return;
+        const auto askedBefore = asked_.size();
+        QTest::mouseClick(score_.GetDlgItem(kScoreClear), Qt::LeftButton);
+        QCOMPARE(asked_.size(), askedBefore + 1);
+        QCOMPARE(asked_.back().text, Utf8(kTextClearQuestion));
+        if (LastAnswerWasYes()) {
+            tally_ = {};
+            ++clears_;
+        }
+        QCOMPARE(score_.GetDlgItemText(kScoreTotal), WinsLosses(tally_.wins, tally_.losses));
     }
 
     bool LastAnswerWasYes() const { return lastAnswer_ == IDYES; }
