@@ -115,7 +115,7 @@ awk -v gt="$game_t" -v ft="$floor_t" -v gm="$game_m" -v fm="$floor_m" 'BEGIN {
 
 echo
 echo "Play steps (offscreen, median of 25 runs, target < 1000 us each):"
-if ! (cd "$work" && QT_QPA_PLATFORM=offscreen "$play_steps" -median 25 \
+if ! (cd "$work" && QT_QPA_PLATFORM=offscreen "$play_steps" -median 25 -minimumtotal 100 \
         -o "$work/steps.csv,csv" -o "$work/steps.txt,txt"); then
     cat "$work/steps.txt" >&2
     echo "bench/run.sh: the play-step benchmark failed" >&2
