@@ -5,9 +5,12 @@
 #include "resources.h"
 
 #include <QFontMetrics>
+#include <QAbstractItemDelegate>
 #include <QGroupBox>
+#include <QHash>
 #include <QListWidget>
 #include <QPainter>
+#include <QStaticText>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
@@ -26,13 +29,12 @@ QString TextOf(const ControlTemplate& control)
 // Some glyphs of the IPA fonts (the voicing mark of ブ) rise above the font's
 // ascent, so a line drawn from the top of its box loses their top rows. Such
 // a line moves down by as much as its ink lets it without leaving the box.
-QRect KeepInkInside(const QRect& box, const QFontMetrics& metrics, const QString& line)
+int InkShift(const QRect& box, const QFontMetrics& metrics, const QString& line)
 {
     const QRect ink = metrics.tightBoundingRect(line);  // relative to the baseline
     const int overshoot = -ink.top() - metrics.ascent();
     const int room = box.height() - (metrics.ascent() + ink.bottom() + 1);
-    const int shift = std::min(overshoot, room);
-    return shift > 0 ? box.translated(0, shift) : box;
+    return std::max(0, std::min(overshoot, room));
 }
 
 void LetPressesThrough(QWidget* widget)
@@ -41,12 +43,70 @@ void LetPressesThrough(QWidget* widget)
     widget->setFocusPolicy(Qt::NoFocus);
 }
 
+// A list box line is one line of plain text. Qt's standard item painter lays
+// out icons, check marks and decorations for every visible line at every
+// repaint, which made appending a line cost most of a try; one drawText per
+// line is all a list of plain lines needs.
+class PlainLinePainter : public QAbstractItemDelegate {
+public:
+    using QAbstractItemDelegate::QAbstractItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected)
+            painter->fillRect(option.rect, option.palette.highlight());
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setFont(option.font);
+        const QStaticText& line = laidOut(index.data().toString(), option.font);
+        const qreal top = option.rect.top() + (option.rect.height() - line.size().height()) / 2;
+        painter->drawStaticText(QPointF(option.rect.left() + kLineIndent, top), line);
+        if ((option.state & QStyle::State_HasFocus) && option.widget) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            option.widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter,
+                                                  option.widget);
+        }
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QFontMetrics metrics(option.font);
+        return {kLineIndent + metrics.horizontalAdvance(index.data().toString()), metrics.height()};
+    }
+
+private:
+    // Every repaint draws all visible lines again; each is shaped only once.
+    const QStaticText& laidOut(const QString& text, const QFont& font) const
+    {
+        if (font != cacheFont_ || cache_.size() >= kCacheLimit) {
+            cache_.clear();
+            cacheFont_ = font;
+        }
+        auto line = cache_.find(text);
+        if (line == cache_.end()) {
+            QStaticText prepared(text);
+            prepared.setTextFormat(Qt::PlainText);
+            prepared.prepare(QTransform(), font);
+            line = cache_.insert(text, prepared);
+        }
+        return *line;
+    }
+
+    static constexpr int kLineIndent = 2;
+    static constexpr qsizetype kCacheLimit = 256;
+    mutable QHash<QString, QStaticText> cache_;
+    mutable QFont cacheFont_;
+};
+
 QWidget* CreateListBox(const ControlTemplate& control, QWidget* parent)
 {
     auto* list = new QListWidget(parent);
     list->setSortingEnabled(false);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setUniformItemSizes(true);
+    list->setItemDelegate(new PlainLinePainter(list));
     list->setTextElideMode(Qt::ElideNone);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy((control.style & kVerticalScroll) ? Qt::ScrollBarAsNeeded
@@ -105,6 +165,18 @@ int StaticLabel::textFlags() const
     return flags;
 }
 
+// Measuring the ink shapes the text, so the shift is kept until the text,
+// the font or the box changes.
+QRect StaticLabel::inkInside(const QRect& box, const QFontMetrics& metrics)
+{
+    const InkKey key{text(), font(), box.size()};
+    if (key != inkKey_) {
+        inkKey_ = key;
+        inkShift_ = InkShift(box, metrics, key.text);
+    }
+    return box.translated(0, inkShift_);
+}
+
 void StaticLabel::paintEvent(QPaintEvent*)
 {
     CtlColor colour;
@@ -127,7 +199,7 @@ void StaticLabel::paintEvent(QPaintEvent*)
     painter.setFont(font());
     QRect box = contentsRect();
     if (!(style_ & kWordWrap) && !text().contains(QLatin1Char('\n')))
-        box = KeepInkInside(box, painter.fontMetrics(), text());
+        box = inkInside(box, painter.fontMetrics());
     painter.drawText(box, textFlags(), text());
 }
 

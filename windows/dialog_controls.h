@@ -28,9 +28,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The box a single line is drawn in so that none of its ink is cut.
+    QRect inkInside(const QRect& box, const QFontMetrics& metrics);
+
+    struct InkKey {
+        QString text;
+        QFont font;
+        QSize box;
+        bool operator==(const InkKey&) const = default;
+    };
 
     unsigned style_;
     ColourRequest colourRequest_;
+    InkKey inkKey_;
+    int inkShift_ = 0;
 };
 
 // A push button whose flat form keeps a thin frame, so it still reads as a
