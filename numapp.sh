@@ -33,10 +33,6 @@ case "${1:-}" in
 run)
     install_missing "${build_packages[@]}"
     build_all
-    if [ ! -x "$build/windows/numapp" ]; then
-        echo "Built. The game window is not there yet."
-        exit 0
-    fi
     if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
         echo "Built $build/windows/numapp, but there is no display to start it on." >&2
         exit 1
