@@ -312,8 +312,16 @@ void CDialog::ShowItem(int id, bool show)
 
 void CDialog::EnableItem(int id, bool enable)
 {
-    if (QWidget* widget = GetDlgItem(id))
-        widget->setEnabled(enable);
+    QWidget* widget = GetDlgItem(id);
+    if (!widget)
+        return;
+    const bool hadFocus = window_->focusWidget() == widget;
+    widget->setEnabled(enable);
+    // Qt would pass the focus on to the next control (the list, drawing a
+    // focus frame on a line nobody chose); the window itself keeps it, so
+    // Enter then means command 1 as with no button focused.
+    if (hadFocus && !enable)
+        window_->setFocus();
 }
 
 bool CDialog::IsItemEnabled(int id) const

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHash>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStaticText>
 #include <QStyleOptionButton>
@@ -211,6 +212,16 @@ DialogButton::DialogButton(const QString& text, unsigned style, QWidget* parent)
     setDefault(style & kDefaultButton);
     setFlat(style & kFlat);
     setFocusPolicy((style & kTabStop) ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+// A button takes every press on it: Qt would hand the right button on to
+// the window, which would take it for a press on its bare surface.
+void DialogButton::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        QPushButton::mousePressEvent(event);
+    else
+        event->accept();
 }
 
 void DialogButton::paintEvent(QPaintEvent* event)

@@ -51,6 +51,7 @@ public:
     DialogButton(const QString& text, unsigned style, QWidget* parent);
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };
 

@@ -336,6 +336,8 @@ private slots:
     void hitTestIncludesEdges_data();
     void hitTestIncludesEdges();
     void swapKeepsColoursInPlace();
+    void rightPressOnButtonKeepsFlags_data();
+    void rightPressOnButtonKeepsFlags();
     void wonRound();
     void lostRound();
     void duplicateBoard_data();
@@ -487,6 +489,31 @@ void GameWindowTest::swapKeepsColoursInPlace()
     }});
 }
 
+void GameWindowTest::rightPressOnButtonKeepsFlags_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::newRow("key 5") << DigitKey(5);
+    QTest::newRow("swap") << kSwap;
+    QTest::newRow("TRY") << kTry;
+}
+
+// A right press on a button belongs to the button: it is no press on the
+// window's surface, so the mark (and the selection) stay where they were.
+void GameWindowTest::rightPressOnButtonKeepsFlags()
+{
+    QFETCH(int, button);
+
+    Session session;
+    session.Play({[&] {
+        session.SelectBox(2);
+        session.MarkBox(3);
+        session.PressAt(session.CentreOf(button), Qt::RightButton);
+        QCOMPARE(session.round().selected, (std::array<std::int32_t, 4>{0, 1, 0, 0}));
+        QCOMPARE(session.round().marked, (std::array<std::int32_t, 4>{0, 0, 1, 0}));
+        VerifyDigitColours(session, {kPlainBlue, kSelectionYellow, kMarkRed, kPlainBlue}, kBlack);
+    }});
+}
+
 void GameWindowTest::wonRound()
 {
     Session session;
@@ -503,6 +530,9 @@ void GameWindowTest::wonRound()
         VerifyColours(session.Paint(kResult), kResultRed, kGreen);
         QCOMPARE(session.History().size(), 1);
         QVERIFY(!session.game().IsItemEnabled(kTry));
+        // The focus leaves the greyed button for the window, not for a line
+        // of the history.
+        QCOMPARE(session.window()->focusWidget(), session.window());
         VerifyEndOfRoundBoard(session);
         QCOMPARE(RecordCounters(), (Counters{1, 0, 1, 0, 2}));
 
