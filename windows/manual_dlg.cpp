@@ -50,10 +50,7 @@ bool CManualDlg::OnInitDialog()
     MoveItem(IDC_VERSION_ICON, QRect(50, 100, 32, 32));
 
     page_ = kFirstPage;
-    for (int id : kVersionPage)
-        ShowItem(id, true);
-    EnableItem(IDC_BACK, false);
-    EnableItem(IDC_FORWARD, true);
+    ShowPage();
 
     SetDlgItemText(IDC_RULES_PAGE, QString::fromUtf8(kTextRules));
     SetDlgItemText(IDC_INSTRUCTIONS_PAGE, QString::fromUtf8(kTextInstructions));
