@@ -9,7 +9,6 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -29,10 +28,6 @@ Qt::WindowFlags FlagsFor(unsigned style)
         flags |= Qt::WindowTitleHint;
     if (style & kSystemMenu)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (style & kMinimizeBox)
-        flags |= Qt::WindowMinimizeButtonHint;
-    if (style & kMaximizeBox)
-        flags |= Qt::WindowMaximizeButtonHint;
     return flags;
 }
 
@@ -95,14 +90,13 @@ private:
     bool handleDialogKey(const QKeyEvent& key);
 
     CDialog& owner_;
-    unsigned style_;
     std::vector<Control> controls_;  // template order
     std::vector<MenuEntry> menuEntries_;
     bool ended_ = false;
 };
 
 CDialog::Window::Window(CDialog& owner, const DialogTemplate& dialog, QWidget* parent)
-    : QDialog(parent, FlagsFor(dialog.style)), owner_(owner), style_(dialog.style)
+    : QDialog(parent, FlagsFor(dialog.style)), owner_(owner)
 {
     setWindowTitle(QString::fromUtf8(dialog.caption));
     setFont(DialogFont(dialog));
@@ -217,8 +211,6 @@ void CDialog::Window::showWindowMenu()
         menu.addAction(text)->setData(commandId);
     };
     addItem(SC_MOVE, QStringLiteral("移動(&M)"));
-    if (style_ & kMinimizeBox)
-        addItem(SC_MINIMIZE, QStringLiteral("最小化(&N)"));
     addItem(SC_CLOSE, QStringLiteral("閉じる(&C)\tAlt+F4"));
     for (const MenuEntry& entry : menuEntries_) {
         if (entry.commandId == 0)
@@ -283,25 +275,8 @@ QWidget* CDialog::GetDlgItem(int id) const
 
 void CDialog::SetDlgItemText(int id, const QString& text)
 {
-    QWidget* widget = GetDlgItem(id);
-    if (auto* label = qobject_cast<QLabel*>(widget))
+    if (auto* label = qobject_cast<QLabel*>(GetDlgItem(id)))
         label->setText(text);
-    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-        button->setText(text);
-    else if (auto* group = qobject_cast<QGroupBox*>(widget))
-        group->setTitle(text);
-}
-
-QString CDialog::GetDlgItemText(int id) const
-{
-    QWidget* widget = GetDlgItem(id);
-    if (auto* label = qobject_cast<QLabel*>(widget))
-        return label->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(widget))
-        return button->text();
-    if (auto* group = qobject_cast<QGroupBox*>(widget))
-        return group->title();
-    return {};
 }
 
 void CDialog::ShowItem(int id, bool show)
@@ -322,12 +297,6 @@ void CDialog::EnableItem(int id, bool enable)
     // Enter then means command 1 as with no button focused.
     if (hadFocus && !enable)
         window_->setFocus();
-}
-
-bool CDialog::IsItemEnabled(int id) const
-{
-    const QWidget* widget = GetDlgItem(id);
-    return widget && widget->isEnabled();
 }
 
 void CDialog::MoveItem(int id, const QRect& pixels)
@@ -368,29 +337,10 @@ void CDialog::ListAddString(int id, const QString& line)
         list->addItem(line);
 }
 
-void CDialog::ListDeleteString(int id, int index)
-{
-    if (QListWidget* list = ListBox(*this, id))
-        const std::unique_ptr<QListWidgetItem> removed(list->takeItem(index));
-}
-
 void CDialog::ListReset(int id)
 {
     if (QListWidget* list = ListBox(*this, id))
         list->clear();
-}
-
-int CDialog::ListCount(int id) const
-{
-    const QListWidget* list = ListBox(*this, id);
-    return list ? list->count() : 0;
-}
-
-QString CDialog::ListText(int id, int index) const
-{
-    const QListWidget* list = ListBox(*this, id);
-    const QListWidgetItem* item = list ? list->item(index) : nullptr;
-    return item ? item->text() : QString();
 }
 
 void CDialog::SetIcon(const QIcon& icon)
@@ -430,9 +380,6 @@ void CDialog::OnSysCommand(int commandId)
     case SC_MOVE:
         if (QWindow* handle = window_->windowHandle())
             handle->startSystemMove();
-        break;
-    case SC_MINIMIZE:
-        window_->showMinimized();
         break;
     case SC_CLOSE:
         window_->close();

@@ -33,7 +33,6 @@ inline constexpr int IDNO = 7;
 inline constexpr int ID_HELP = 57670;
 // Window-menu commands of the standard entries.
 inline constexpr int SC_MOVE = 0xF010;
-inline constexpr int SC_MINIMIZE = 0xF020;
 inline constexpr int SC_CLOSE = 0xF060;
 
 // One row of a window's command table: ids first..last go to invoke.
@@ -97,11 +96,9 @@ public:
 
     // Controls by id; valid while the window is open.
     QWidget* GetDlgItem(int id) const;
-    void SetDlgItemText(int id, const QString& text);
-    QString GetDlgItemText(int id) const;
+    void SetDlgItemText(int id, const QString& text);  // a static's text
     void ShowItem(int id, bool show);
     void EnableItem(int id, bool enable);
-    bool IsItemEnabled(int id) const;
     void MoveItem(int id, const QRect& pixels);  // in client coordinates
     QRect ItemRect(int id) const;                // in client coordinates
     void SetItemFont(int id, const CFont& font); // redraws
@@ -110,10 +107,7 @@ public:
 
     // List boxes.
     void ListAddString(int id, const QString& line);
-    void ListDeleteString(int id, int index);
     void ListReset(int id);
-    int ListCount(int id) const;
-    QString ListText(int id, int index) const;
 
     // Window icon (large and small), and the window menu's own items, appended
     // after the standard entries.
@@ -122,7 +116,6 @@ public:
     void AppendMenuItem(int commandId, const QString& text);
 
     QDialog* window() const;  // the open window, or nullptr
-    int templateId() const { return templateId_; }
 
 protected:
     virtual bool OnInitDialog() { return true; }

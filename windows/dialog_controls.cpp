@@ -101,7 +101,7 @@ private:
     mutable QFont cacheFont_;
 };
 
-QWidget* CreateListBox(const ControlTemplate& control, QWidget* parent)
+QWidget* CreateListBox(QWidget* parent)
 {
     auto* list = new QListWidget(parent);
     list->setSortingEnabled(false);
@@ -109,11 +109,11 @@ QWidget* CreateListBox(const ControlTemplate& control, QWidget* parent)
     list->setUniformItemSizes(true);
     list->setItemDelegate(new PlainLinePainter(list));
     list->setTextElideMode(Qt::ElideNone);
+    // The one list of the templates is a tab stop with a border and a
+    // vertical scroll bar.
+    list->setFocusPolicy(Qt::StrongFocus);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setVerticalScrollBarPolicy((control.style & kVerticalScroll) ? Qt::ScrollBarAsNeeded
-                                                                       : Qt::ScrollBarAlwaysOff);
-    if (!(control.style & kBorder))
-        list->setFrameShape(QFrame::NoFrame);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     return list;
 }
 
@@ -138,7 +138,7 @@ QWidget* CreateWidget(const ControlTemplate& control, QWidget* parent)
     case ControlKind::Label:
         return new StaticLabel(TextOf(control), control.style, parent);
     case ControlKind::ListBox:
-        return CreateListBox(control, parent);
+        return CreateListBox(parent);
     case ControlKind::Icon:
         return CreateIcon(control, parent);
     }
@@ -189,9 +189,7 @@ void StaticLabel::paintEvent(QPaintEvent*)
         painter.fillRect(contentsRect(), *colour.background);
     drawFrame(&painter);
 
-    const QColor defaultText = palette().color(QPalette::WindowText);
-    painter.setPen(isEnabled() ? colour.textColor.value_or(defaultText)
-                               : palette().color(QPalette::Disabled, QPalette::WindowText));
+    painter.setPen(colour.textColor.value_or(palette().color(QPalette::WindowText)));
     if (!colour.transparent) {
         // An opaque text background is the face colour, as if unpainted.
         painter.setBackgroundMode(Qt::OpaqueMode);
@@ -211,7 +209,8 @@ DialogButton::DialogButton(const QString& text, unsigned style, QWidget* parent)
     setAutoDefault(false);
     setDefault(style & kDefaultButton);
     setFlat(style & kFlat);
-    setFocusPolicy((style & kTabStop) ? Qt::StrongFocus : Qt::ClickFocus);
+    // Every button of the templates is a tab stop.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 // A button takes every press on it: Qt would hand the right button on to
@@ -237,8 +236,6 @@ void DialogButton::paintEvent(QPaintEvent* event)
     painter.fillRect(rect(), palette().button());
     painter.setPen(palette().color(QPalette::Shadow));
     painter.drawRect(frame);
-    if (isDefault())
-        painter.drawRect(frame.adjusted(1, 1, -1, -1));
     if (option.state & (QStyle::State_Sunken | QStyle::State_On)) {
         painter.setPen(palette().color(QPalette::Dark));
         painter.drawRect(frame.adjusted(1, 1, -1, -1));
@@ -262,8 +259,6 @@ QWidget* CreateControl(const ControlTemplate& control, const DialogUnits& units,
     if (control.kind == ControlKind::Icon)
         place.setSize({kIconSize, kIconSize});
     widget->setGeometry(place);
-    if (control.kind == ControlKind::ListBox)
-        widget->setFocusPolicy((control.style & kTabStop) ? Qt::StrongFocus : Qt::ClickFocus);
     if (control.style & kHidden)
         widget->hide();
     return widget;

@@ -9,14 +9,8 @@
 
 int MulDiv(int number, int numerator, int denominator)
 {
-    if (denominator == 0)
-        return -1;
     const std::int64_t product = std::int64_t{number} * numerator;
-    const std::int64_t divisor = denominator;
-    const std::int64_t absProduct = product < 0 ? -product : product;
-    const std::int64_t absDivisor = divisor < 0 ? -divisor : divisor;
-    const std::int64_t quotient = (absProduct + absDivisor / 2) / absDivisor;
-    return static_cast<int>((product < 0) != (divisor < 0) ? -quotient : quotient);
+    return static_cast<int>((product + denominator / 2) / denominator);
 }
 
 QFont DialogFont(const DialogTemplate& dialog)

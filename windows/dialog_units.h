@@ -6,8 +6,9 @@
 
 struct DialogTemplate;
 
-// number * numerator / denominator, rounded half away from zero, in 64 bits
-// so the product cannot overflow; -1 for a zero denominator.
+// number * numerator / denominator, rounded half up, in 64 bits so the
+// product cannot overflow. Only for what templates hold: number and
+// numerator at least 0, denominator above 0.
 int MulDiv(int number, int numerator, int denominator);
 
 // The font a template names, at a fixed 96 pixels per inch so a window lays

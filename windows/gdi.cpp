@@ -13,21 +13,17 @@ void CFont::CreateFont(int height, int width, int weight, const QString& face)
     // searches every fallback font for it, several milliseconds per font.
     QFont font(QFont::substitute(face));
     font.setPixelSize(height);
-    font.setWeight(weight > 0 ? QFont::Weight(std::clamp(weight, 1, 1000)) : QFont::Normal);
-    if (width > 0) {
-        // Stretch the face until its average character is as wide as asked.
-        const int natural = QFontMetrics(font).averageCharWidth();
-        if (natural > 0)
-            font.setStretch(std::clamp(width * 100 / natural, 1, 4000));
-    }
+    font.setWeight(QFont::Weight(weight));
+    // Stretch the face until its average character is as wide as asked.
+    const int natural = QFontMetrics(font).averageCharWidth();
+    if (natural > 0)
+        font.setStretch(std::clamp(width * 100 / natural, 1, 4000));
     font_ = font;
-    valid_ = true;
 }
 
 void CFont::DeleteObject()
 {
     font_ = QFont();
-    valid_ = false;
 }
 
 void InstallFontSubstitutions()

@@ -7,27 +7,23 @@
 #include <QIcon>
 #include <QString>
 
-// A font made from a cell height, an average character width and a weight,
-// all in pixels / 100–900, and a face name. The width is honoured by
-// stretching the face. Japanese face names that this desktop lacks resolve
+// A font made from a cell height and an average character width, both
+// positive and in pixels, a weight (100–900) and a face name. The width is
+// honoured by stretching the face. Japanese face names that this desktop lacks resolve
 // to the IPA gothic fonts (InstallFontSubstitutions).
 class CFont {
 public:
     void CreateFont(int height, int width, int weight, const QString& face);
     void DeleteObject();
-    bool IsValid() const { return valid_; }
     const QFont& font() const { return font_; }
 
 private:
     QFont font_;
-    bool valid_ = false;
 };
 
 // A brush of one plain colour.
 class CBrush {
 public:
-    CBrush() = default;
-    explicit CBrush(QColor colour) { CreateSolidBrush(colour); }
     void CreateSolidBrush(QColor colour) { brush_ = QBrush(colour); }
     void DeleteObject() { brush_ = QBrush(); }
     const QBrush& brush() const { return brush_; }

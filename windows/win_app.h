@@ -34,7 +34,6 @@ public:
 
     // The window that receives the help command (F1 in any window).
     void SetMainWindow(CDialog* window) { mainWindow_ = window; }
-    CDialog* MainWindow() const { return mainWindow_; }
     // The owner of a window about to open: the topmost modal window, else the
     // open main window, else none. Nested windows thus stack on their owner.
     QWidget* OwnerWindow() const;

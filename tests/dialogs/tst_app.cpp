@@ -293,15 +293,13 @@ void AppTest::fontHonoursHeightWidthAndWeight()
     QFETCH(int, weight);
 
     CFont font;
-    QVERIFY(!font.IsValid());
     font.CreateFont(height, width, weight, QStringLiteral("ＭＳ　ゴシック"));
-    QVERIFY(font.IsValid());
     QCOMPARE(font.font().pixelSize(), height);
     QCOMPARE(font.font().weight(), QFont::Weight(weight));
     const int average = QFontMetrics(font.font()).averageCharWidth();
     QVERIFY2(qAbs(average - width) <= 1, qPrintable(QStringLiteral("%1 for %2").arg(average).arg(width)));
     font.DeleteObject();
-    QVERIFY(!font.IsValid());
+    QCOMPARE(font.font(), QFont());
 }
 
 void AppTest::threeDimensionalLook()

@@ -106,6 +106,14 @@ Units UnitsOfTemplateFont()
     return {(letters / 26 + 1) / 2, metrics.height()};
 }
 
+// The text a control shows: a group box's title, a label's or button's text.
+QString TextOf(const QWidget* widget)
+{
+    if (const auto* group = qobject_cast<const QGroupBox*>(widget))
+        return group->title();
+    return widget->property("text").toString();
+}
+
 QString KindOf(const QWidget* widget)
 {
     if (qobject_cast<const QPushButton*>(widget))
@@ -157,8 +165,8 @@ class DialogTest : public QObject {
 private slots:
     void initTestCase();
     void templateFontUnitsArePlausible();
-    void mulDivRoundsHalfAwayFromZero_data();
-    void mulDivRoundsHalfAwayFromZero();
+    void mulDivRoundsHalfUp_data();
+    void mulDivRoundsHalfUp();
     void controlsFollowTheTemplate_data();
     void controlsFollowTheTemplate();
     void windowHasCaptionAndFixedSize_data();
@@ -209,7 +217,7 @@ void DialogTest::templateFontUnitsArePlausible()
     });
 }
 
-void DialogTest::mulDivRoundsHalfAwayFromZero_data()
+void DialogTest::mulDivRoundsHalfUp_data()
 {
     QTest::addColumn<int>("number");
     QTest::addColumn<int>("numerator");
@@ -218,14 +226,12 @@ void DialogTest::mulDivRoundsHalfAwayFromZero_data()
 
     QTest::newRow("rounds down") << 7 << 7 << 4 << 12;      // 12.25
     QTest::newRow("half goes up") << 10 << 7 << 4 << 18;    // 17.5
-    QTest::newRow("negative half") << -10 << 7 << 4 << -18;
-    QTest::newRow("negative divisor") << 10 << 7 << -4 << -18;
     QTest::newRow("no overflow") << 2000000000 << 3 << 4 << 1500000000;
-    QTest::newRow("zero divisor") << 5 << 3 << 0 << -1;
+    QTest::newRow("zero") << 0 << 7 << 4 << 0;
     QTest::newRow("nine points") << 9 << 96 << 72 << 12;
 }
 
-void DialogTest::mulDivRoundsHalfAwayFromZero()
+void DialogTest::mulDivRoundsHalfUp()
 {
     QFETCH(int, number);
     QFETCH(int, numerator);
@@ -274,7 +280,7 @@ void DialogTest::controlsFollowTheTemplate()
         QVERIFY(widget);
         QCOMPARE(widget->parentWidget(), dialog.window());
         QCOMPARE(KindOf(widget), kind);
-        QCOMPARE(dialog.GetDlgItemText(id), text);
+        QCOMPARE(TextOf(widget), text);
         QCOMPARE(dialog.ItemRect(id), base.rect(units.x(), units.y(), units.width(), units.height()));
     });
 }
@@ -360,7 +366,7 @@ void DialogTest::templateHiddenControlsAndIcon()
         for (int id : {1, 1028, 1029})
             QVERIFY(manual.GetDlgItem(id)->isVisible());
         QCOMPARE(KindOf(manual.GetDlgItem(1026)), QStringLiteral("icon"));
-        QCOMPARE(manual.GetDlgItemText(1025), QStringLiteral("Copyright (C) 2026年12月 NumApp 開発者"));
+        QCOMPARE(TextOf(manual.GetDlgItem(1025)), QStringLiteral("Copyright (C) 2026年12月 NumApp 開発者"));
     });
     TestDlg about(IDD_ABOUTBOX);
     RunModal(about, [&] {
@@ -590,16 +596,15 @@ void DialogTest::controlsById()
     TestDlg dialog;
     RunModal(dialog, [&] {
         dialog.SetDlgItemText(1008, QStringLiteral("1B 2H"));
-        QCOMPARE(dialog.GetDlgItemText(1008), QStringLiteral("1B 2H"));
-        dialog.SetDlgItemText(1004, QStringLiteral("枠"));
-        QCOMPARE(qobject_cast<QGroupBox*>(dialog.GetDlgItem(1004))->title(), QStringLiteral("枠"));
+        QCOMPARE(TextOf(dialog.GetDlgItem(1008)), QStringLiteral("1B 2H"));
 
+        QWidget* tryButton = dialog.GetDlgItem(1005);
         dialog.EnableItem(1005, false);
-        QVERIFY(!dialog.IsItemEnabled(1005));
-        QTest::mouseClick(dialog.GetDlgItem(1005), Qt::LeftButton);
+        QVERIFY(!tryButton->isEnabled());
+        QTest::mouseClick(tryButton, Qt::LeftButton);
         QVERIFY(dialog.commands.empty());
         dialog.EnableItem(1005, true);
-        QVERIFY(dialog.IsItemEnabled(1005));
+        QVERIFY(tryButton->isEnabled());
 
         dialog.ShowItem(1009, false);
         QVERIFY(!dialog.GetDlgItem(1009)->isVisible());
@@ -619,8 +624,8 @@ void DialogTest::controlsById()
         QVERIFY(!dialog.GetDlgItem(IDC_STATIC));
         QVERIFY(!dialog.GetDlgItem(4242));
         dialog.SetDlgItemText(4242, QStringLiteral("x"));
-        QVERIFY(dialog.GetDlgItemText(4242).isEmpty());
-        QVERIFY(!dialog.IsItemEnabled(4242));
+        dialog.EnableItem(4242, false);
+        QVERIFY(dialog.ItemRect(4242).isNull());
     });
     QVERIFY(!dialog.GetDlgItem(1008));
 }
@@ -629,22 +634,26 @@ void DialogTest::listBox()
 {
     TestDlg dialog;
     RunModal(dialog, [&] {
-        const int list = 1007;
-        for (const char* line : {"【1】0123   1B 2H", "【2】9876   0B 0H", "【3】4567   0B 1H"})
-            dialog.ListAddString(list, QString::fromUtf8(line));
-        QCOMPARE(dialog.ListCount(list), 3);
-        QCOMPARE(dialog.ListText(list, 2), QStringLiteral("【3】4567   0B 1H"));  // unsorted: appended last
+        const int id = 1007;
+        const auto* list = qobject_cast<const QListWidget*>(dialog.GetDlgItem(id));
+        QVERIFY(list);
+        auto lines = [list] {
+            QStringList texts;
+            for (int i = 0; i < list->count(); ++i)
+                texts << list->item(i)->text();
+            return texts;
+        };
+        // Unsorted: each line goes last, whatever its text.
+        const QStringList added = {QStringLiteral("【1】9876   1B 2H"), QStringLiteral("【2】0123   0B 0H"),
+                                   QStringLiteral("【3】4567   0B 1H")};
+        for (const QString& line : added)
+            dialog.ListAddString(id, line);
+        QCOMPARE(lines(), added);
 
-        dialog.ListDeleteString(list, 0);
-        QCOMPARE(dialog.ListCount(list), 2);
-        QCOMPARE(dialog.ListText(list, 0), QStringLiteral("【2】9876   0B 0H"));
-        dialog.ListDeleteString(list, 7);
-        dialog.ListDeleteString(list, -1);
-        QCOMPARE(dialog.ListCount(list), 2);
-        QVERIFY(dialog.ListText(list, 5).isEmpty());
-
-        dialog.ListReset(list);
-        QCOMPARE(dialog.ListCount(list), 0);
+        dialog.ListReset(id);
+        QCOMPARE(list->count(), 0);
+        dialog.ListAddString(id, added[1]);
+        QCOMPARE(lines(), QStringList{added[1]});
     });
 }
 

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -208,19 +209,24 @@ public:
         }
     }
 
+    // What a label or button of the window shows, and whether it is usable.
+    QString Text(int id) const { return game_->GetDlgItem(id)->property("text").toString(); }
+    bool Enabled(int id) const { return game_->GetDlgItem(id)->isEnabled(); }
+
     QString Board() const
     {
         QString board;
         for (int position = 1; position <= 4; ++position)
-            board += game_->GetDlgItemText(DigitBox(position));
+            board += Text(DigitBox(position));
         return board;
     }
 
     QStringList History() const
     {
         QStringList lines;
-        for (int i = 0; i < game_->ListCount(kHistory); ++i)
-            lines << game_->ListText(kHistory, i);
+        const auto* list = qobject_cast<const QListWidget*>(game_->GetDlgItem(kHistory));
+        for (int i = 0; i < list->count(); ++i)
+            lines << list->item(i)->text();
         return lines;
     }
 
@@ -360,12 +366,12 @@ void GameWindowTest::initialState()
     WriteRecord({3, 2, 5, 4, 20});
     const int result = session.Play({[&] {
         QCOMPARE(session.window()->windowTitle(), Utf8("数あてゲーム"));
-        QCOMPARE(session.game().GetDlgItemText(kResult), Utf8("? ? ? ?"));
+        QCOMPARE(session.Text(kResult), Utf8("? ? ? ?"));
         VerifyColours(session.Paint(kResult), kResultRed, kGreen);
         QCOMPARE(session.Board(), QStringLiteral("0000"));
         VerifyPlainBoard(session);
         QCOMPARE(session.window()->focusWidget(), session.game().GetDlgItem(kExit));
-        QVERIFY(session.game().IsItemEnabled(kTry));
+        QVERIFY(session.Enabled(kTry));
         QVERIFY(session.History().isEmpty());
         // The run starts afresh; the all-time counts stay.
         QCOMPARE(RecordCounters(), (Counters{0, 0, 5, 4, 20}));
@@ -520,16 +526,16 @@ void GameWindowTest::wonRound()
     session.Play({[&] {
         session.EnterBoard("5678");
         session.Click(kTry);
-        QCOMPARE(session.game().GetDlgItemText(kResult), QStringLiteral("0B 0H"));
+        QCOMPARE(session.Text(kResult), QStringLiteral("0B 0H"));
         QCOMPARE(session.History(), QStringList{Utf8("【1】5678   0B 0H")});
         QCOMPARE(RecordCounters(), Counters{});
 
         session.EnterBoard("1234");
         session.Click(kTry);
-        QCOMPARE(session.game().GetDlgItemText(kResult), Utf8("大当り"));
+        QCOMPARE(session.Text(kResult), Utf8("大当り"));
         VerifyColours(session.Paint(kResult), kResultRed, kGreen);
         QCOMPARE(session.History().size(), 1);
-        QVERIFY(!session.game().IsItemEnabled(kTry));
+        QVERIFY(!session.Enabled(kTry));
         // The focus leaves the greyed button for the window, not for a line
         // of the history.
         QCOMPARE(session.window()->focusWidget(), session.window());
@@ -559,11 +565,11 @@ void GameWindowTest::lostRound()
         QCOMPARE(RecordCounters(), Counters{});
 
         session.Click(kTry);
-        QCOMPARE(session.game().GetDlgItemText(kResult), Utf8("ブー！"));
+        QCOMPARE(session.Text(kResult), Utf8("ブー！"));
         QCOMPARE(session.History(), expected);
         QCOMPARE(session.Board(), QStringLiteral("1234"));
         VerifyEndOfRoundBoard(session);
-        QVERIFY(!session.game().IsItemEnabled(kTry));
+        QVERIFY(!session.Enabled(kTry));
         QCOMPARE(RecordCounters(), (Counters{0, 1, 0, 1, 0}));
 
         // The keypad still works: with nothing selected a key puts the
@@ -604,9 +610,9 @@ void GameWindowTest::duplicateBoard()
         QCOMPARE(request.title, AfxGetApp()->Title());
         QVERIFY(!request.title.isEmpty());
 
-        QCOMPARE(session.game().GetDlgItemText(kResult), Utf8("? ? ? ?"));
+        QCOMPARE(session.Text(kResult), Utf8("? ? ? ?"));
         QVERIFY(session.History().isEmpty());
-        QVERIFY(session.game().IsItemEnabled(kTry));
+        QVERIFY(session.Enabled(kTry));
         VerifyDigitColours(session, {kPlainBlue, kPlainBlue, kSelectionYellow, kPlainBlue}, kBlack);
         QCOMPARE(RecordCounters(), Counters{});
 
@@ -640,21 +646,21 @@ void GameWindowTest::nextGameDuringPlay()
         QCOMPARE(session.asked().size(), std::size_t{1});
         VerifyQuestionAsked(session.asked().front());
         if (answer == IDNO) {
-            QCOMPARE(session.game().GetDlgItemText(kResult), QStringLiteral("0B 0H"));
+            QCOMPARE(session.Text(kResult), QStringLiteral("0B 0H"));
             QCOMPARE(session.History().size(), 2);
             QCOMPARE(session.Board(), QStringLiteral("5678"));
             QCOMPARE(RecordCounters(), Counters{});
             return;
         }
         QCOMPARE(RecordCounters(), (Counters{0, 1, 0, 1, 0}));
-        QCOMPARE(session.game().GetDlgItemText(kResult), Utf8("? ? ? ?"));
+        QCOMPARE(session.Text(kResult), Utf8("? ? ? ?"));
         QVERIFY(session.History().isEmpty());
         QCOMPARE(session.Board(), QStringLiteral("0000"));
         VerifyPlainBoard(session);
         // A new secret was dealt: the second one, 5678, wins at once.
         session.EnterBoard("5678");
         session.Click(kTry);
-        QCOMPARE(session.game().GetDlgItemText(kResult), Utf8("大当り"));
+        QCOMPARE(session.Text(kResult), Utf8("大当り"));
         QCOMPARE(RecordCounters(), (Counters{1, 1, 1, 1, 1}));
     }});
 }
@@ -680,13 +686,13 @@ void GameWindowTest::nextGameAfterFinishedRound()
         session.EnterBoard(board.toLatin1().constData());
         for (int i = 0; i < tries; ++i)
             session.Click(kTry);
-        QVERIFY(!session.game().IsItemEnabled(kTry));
+        QVERIFY(!session.Enabled(kTry));
 
         session.Click(kNextGame);
         QVERIFY(session.asked().empty());
         QCOMPARE(RecordCounters(), counted);
-        QVERIFY(session.game().IsItemEnabled(kTry));
-        QCOMPARE(session.game().GetDlgItemText(kResult), Utf8("? ? ? ?"));
+        QVERIFY(session.Enabled(kTry));
+        QCOMPARE(session.Text(kResult), Utf8("? ? ? ?"));
         QCOMPARE(session.Board(), QStringLiteral("0000"));
         QVERIFY(session.History().isEmpty());
         VerifyPlainBoard(session);
@@ -774,7 +780,7 @@ void GameWindowTest::recordNotSaved()
         // The game goes on with the record in memory.
         session.EnterBoard("1234");
         session.Click(kTry);
-        QCOMPARE(session.game().GetDlgItemText(kResult), Utf8("大当り"));
+        QCOMPARE(session.Text(kResult), Utf8("大当り"));
         QCOMPARE(session.asked().size(), std::size_t{1});
     }});
     QVERIFY(QFileInfo(QStringLiteral("NumApp.dat")).isDir());
@@ -815,7 +821,7 @@ void GameWindowTest::windowMenuOpensVersionBox()
             QVERIFY(session.game().IsOpen());
             QCOMPARE(session.History().size(), 1);
             QCOMPARE(session.Board(), QStringLiteral("5678"));
-            QCOMPARE(session.game().GetDlgItemText(kResult), QStringLiteral("0B 0H"));
+            QCOMPARE(session.Text(kResult), QStringLiteral("0B 0H"));
         },
     });
     QVERIFY(versionBoxSeen);

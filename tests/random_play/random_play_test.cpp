@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QListWidget>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -53,6 +54,12 @@ constexpr int kScoreRun = 1018;
 int DigitBox(int position) { return kFirstDigitBox + position - 1; }
 int DigitKey(int digit) { return digit == 0 ? kKeyZero : kFirstKey + digit - 1; }
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+// What a label of an open window shows.
+QString TextOf(const CDialog& window, int id)
+{
+    return window.GetDlgItem(id)->property("text").toString();
+}
 
 // The round's secrets from a seed of our own, so every run plays the same.
 RandomSource FixedSource(unsigned seed)
@@ -276,7 +283,7 @@ private:
             return;
         }
         QCOMPARE(asked_.size(), askedBefore);
-        const QString result = game_.GetDlgItemText(kResult);
+        const QString result = TextOf(game_, kResult);
         if (result == Utf8("大当り")) {
             QCOMPARE(round_.tryCount, 10);
             ++tally_.wins;
@@ -298,7 +305,7 @@ private:
     {
         const bool inPlay = RoundInPlay(round_);
         const int triesBefore = round_.tryCount;
-        const int linesBefore = game_.ListCount(kHistory);
+        const int linesBefore = History().count();
         const auto askedBefore = asked_.size();
         Click(kNextGame);
 
@@ -316,17 +323,17 @@ private:
             VerifyFreshRound();
         } else {
             QCOMPARE(round_.tryCount, triesBefore);
-            QCOMPARE(game_.ListCount(kHistory), linesBefore);
+            QCOMPARE(History().count(), linesBefore);
         }
     }
 
     void VerifyFreshRound()
     {
         QCOMPARE(round_.tryCount, 0);
-        QCOMPARE(game_.ListCount(kHistory), 0);
-        QCOMPARE(game_.GetDlgItemText(kResult), Utf8(kTextNoResult));
+        QCOMPARE(History().count(), 0);
+        QCOMPARE(TextOf(game_, kResult), Utf8(kTextNoResult));
         for (int position = 1; position <= 4; ++position)
-            QCOMPARE(game_.GetDlgItemText(DigitBox(position)), QStringLiteral("0"));
+            QCOMPARE(TextOf(game_, DigitBox(position)), QStringLiteral("0"));
     }
 
     static QString WinsLosses(int wins, int losses)
@@ -356,8 +363,8 @@ private:
 
     void InspectScoreWindow()
     {
-        QCOMPARE(score_.GetDlgItemText(kScoreTotal), WinsLosses(tally_.wins, tally_.losses));
-        QCOMPARE(score_.GetDlgItemText(kScoreRun), WinsLosses(tally_.wins, tally_.losses));
+        QCOMPARE(TextOf(score_, kScoreTotal), WinsLosses(tally_.wins, tally_.losses));
+        QCOMPARE(TextOf(score_, kScoreRun), WinsLosses(tally_.wins, tally_.losses));
         if (!Chance(50))
             return;
         const auto askedBefore = asked_.size();
@@ -368,20 +375,25 @@ private:
             tally_ = {};
             ++clears_;
         }
-        QCOMPARE(score_.GetDlgItemText(kScoreTotal), WinsLosses(tally_.wins, tally_.losses));
+        QCOMPARE(TextOf(score_, kScoreTotal), WinsLosses(tally_.wins, tally_.losses));
     }
 
     bool LastAnswerWasYes() const { return lastAnswer_ == IDYES; }
+
+    const QListWidget& History() const
+    {
+        return *qobject_cast<const QListWidget*>(game_.GetDlgItem(kHistory));
+    }
 
     void Verify()
     {
         QVERIFY(round_.tryCount >= 0 && round_.tryCount <= 10);
 
         static const QRegularExpression kHistoryLine(QStringLiteral("^【(\\d)】\\d{4}   [0-4]B [0-4]H$"));
-        const int lines = game_.ListCount(kHistory);
+        const int lines = History().count();
         QVERIFY2(lines <= 9, qPrintable(QString::number(lines)));
         for (int i = 0; i < lines; ++i) {
-            const QString line = game_.ListText(kHistory, i);
+            const QString line = History().item(i)->text();
             const QRegularExpressionMatch match = kHistoryLine.match(line);
             QVERIFY2(match.hasMatch(), qPrintable(line));
             QCOMPARE(match.captured(1).toInt(), i + 1);
@@ -389,9 +401,9 @@ private:
         if (!RoundOver(round_))
             QCOMPARE(lines, round_.tryCount);
 
-        QCOMPARE(game_.IsItemEnabled(kTry), !RoundOver(round_));
+        QCOMPARE(game_.GetDlgItem(kTry)->isEnabled(), !RoundOver(round_));
         for (int position = 1; position <= 4; ++position)
-            QCOMPARE(game_.GetDlgItemText(DigitBox(position)),
+            QCOMPARE(TextOf(game_, DigitBox(position)),
                      QString::fromStdString(round_.shown[position - 1]));
 
         const RecordStore& record = game_.record();

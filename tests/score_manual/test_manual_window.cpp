@@ -78,8 +78,8 @@ PageState Observe(const CManualDlg& manual)
         if (manual.GetDlgItem(id)->isVisibleTo(manual.window()))
             state.visible.append(id);
     }
-    state.backEnabled = manual.IsItemEnabled(IDC_BACK);
-    state.forwardEnabled = manual.IsItemEnabled(IDC_FORWARD);
+    state.backEnabled = manual.GetDlgItem(IDC_BACK)->isEnabled();
+    state.forwardEnabled = manual.GetDlgItem(IDC_FORWARD)->isEnabled();
     return state;
 }
 
@@ -96,7 +96,7 @@ PageState Expected(int page)
 void Press(CManualDlg& manual, QChar arrow)
 {
     const int id = arrow == u'<' ? IDC_BACK : IDC_FORWARD;
-    if (manual.IsItemEnabled(id))
+    if (manual.GetDlgItem(id)->isEnabled())
         Click(manual, id);
     else
         manual.SendCommand(id);
@@ -223,8 +223,8 @@ void ManualWindowTest::pagesHoldTheirTexts()
 
     QByteArray shownRules, shownInstructions;
     OpenAnd([&] {
-        shownRules = manual_.GetDlgItemText(IDC_RULES_PAGE).toUtf8();
-        shownInstructions = manual_.GetDlgItemText(IDC_INSTRUCTIONS_PAGE).toUtf8();
+        shownRules = manual_.GetDlgItem(IDC_RULES_PAGE)->property("text").toString().toUtf8();
+        shownInstructions = manual_.GetDlgItem(IDC_INSTRUCTIONS_PAGE)->property("text").toString().toUtf8();
     });
     QCOMPARE(shownRules, rules);
     QCOMPARE(shownInstructions, instructions);

@@ -26,10 +26,14 @@ struct ShownValues {
     QString total, thisRun, average;
 };
 
+QString TextOf(const CDialog& window, int id)
+{
+    return window.GetDlgItem(id)->property("text").toString();
+}
+
 ShownValues Read(const CDialog& window)
 {
-    return {window.GetDlgItemText(IDC_TOTAL), window.GetDlgItemText(IDC_THIS_RUN),
-            window.GetDlgItemText(IDC_AVERAGE)};
+    return {TextOf(window, IDC_TOTAL), TextOf(window, IDC_THIS_RUN), TextOf(window, IDC_AVERAGE)};
 }
 
 // The five counters in file order, readable in a failure message.
@@ -279,8 +283,8 @@ void ScoreWindowTest::valuesFitTheirLabels()
     record_->OpenRecord();
 
     OpenAnd([&] {
-        QCOMPARE(score_.GetDlgItemText(IDC_TOTAL), u"99999勝 99999敗"_s);
-        QCOMPARE(score_.GetDlgItemText(IDC_AVERAGE), u"10.000000 回"_s);
+        QCOMPARE(TextOf(score_, IDC_TOTAL), u"99999勝 99999敗"_s);
+        QCOMPARE(TextOf(score_, IDC_AVERAGE), u"10.000000 回"_s);
         // The values and the captions beside them.
         const QList<const StaticLabel*> texts = VisibleTexts(score_);
         QCOMPARE(texts.size(), 6);
