@@ -36,7 +36,7 @@ RandomSource SecretNineEightSevenSix()
 // The game window, open for the length of `body`.
 class GameWindow {
 public:
-    GameWindow() : round_(SecretNineEightSevenSix()), game_(round_, score_, manual_) {}
+    GameWindow() : round_(SecretNineEightSevenSix()), game_(round_, record_, score_, manual_) {}
 
     void Run(const std::function<void()>& body)
     {
@@ -87,7 +87,8 @@ public:
 
 private:
     RoundState round_;
-    CScoreDlg score_;
+    RecordStore record_;
+    CScoreDlg score_{record_};
     CManualDlg manual_;
     CGameDlg game_;
 };

@@ -23,17 +23,9 @@ const CommandEntry CScoreDlg::kMessageMap[] = {
     OnCommand<&CScoreDlg::OnClear>(IDC_CLEAR),
 };
 
-CScoreDlg::CScoreDlg() : CDialog(IDD_SCORE) {}
+CScoreDlg::CScoreDlg(RecordStore& record) : CDialog(IDD_SCORE), record_(record) {}
 
 std::span<const CommandEntry> CScoreDlg::MessageMap() const { return kMessageMap; }
-
-int CScoreDlg::DoModal(RecordStore& record)
-{
-    record_ = &record;
-    const int result = CDialog::DoModal();
-    record_ = nullptr;
-    return result;
-}
 
 bool CScoreDlg::OnInitDialog()
 {
@@ -44,9 +36,9 @@ bool CScoreDlg::OnInitDialog()
 
 void CScoreDlg::FillValues()
 {
-    SetDlgItemText(IDC_TOTAL, WinsLosses(record_->totalWins(), record_->totalLosses()));
-    SetDlgItemText(IDC_THIS_RUN, WinsLosses(record_->runWins(), record_->runLosses()));
-    SetDlgItemText(IDC_AVERAGE, QString::asprintf(kFormatAverage, record_->AverageTries()));
+    SetDlgItemText(IDC_TOTAL, WinsLosses(record_.totalWins(), record_.totalLosses()));
+    SetDlgItemText(IDC_THIS_RUN, WinsLosses(record_.runWins(), record_.runLosses()));
+    SetDlgItemText(IDC_AVERAGE, QString::asprintf(kFormatAverage, record_.AverageTries()));
 }
 
 void CScoreDlg::OnClear()
@@ -55,6 +47,6 @@ void CScoreDlg::OnClear()
                                      MessageIcon::Question, MessageButtons::YesNo);
     if (answer != IDYES)
         return;
-    record_->ClearRecord();
+    record_.ClearRecord();
     FillValues();
 }

@@ -5,11 +5,11 @@
 
 class RecordStore;
 
+// Shows and clears the record it is given, which must outlive it; every
+// opening reads the values afresh.
 class CScoreDlg : public CDialog {
 public:
-    CScoreDlg();
-    // Opens the window modally on this record; every value is read afresh.
-    int DoModal(RecordStore& record);
+    explicit CScoreDlg(RecordStore& record);
 
 protected:
     bool OnInitDialog() override;
@@ -20,5 +20,5 @@ private:
     void OnClear();
 
     static const CommandEntry kMessageMap[];
-    RecordStore* record_ = nullptr;
+    RecordStore& record_;
 };

@@ -9,7 +9,7 @@ CGameApp::CGameApp(int& argc, char** argv) : CWinApp(argc, argv) {}
 bool CGameApp::InitInstance()
 {
     Enable3dControlsStatic();
-    CGameDlg game(round_, score_, manual_);
+    CGameDlg game(round_, record_, score_, manual_);
     SetMainWindow(&game);
     game.DoModal();
     SetMainWindow(nullptr);

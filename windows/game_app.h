@@ -2,6 +2,7 @@
 #pragma once
 
 #include "manual_dlg.h"
+#include "record_store.h"
 #include "round.h"
 #include "score_dlg.h"
 #include "win_app.h"
@@ -13,6 +14,9 @@ public:
 
 private:
     RoundState round_;
-    CScoreDlg score_;
+    // The record outlives the score window that shows it; the main window
+    // opens it when built and closes it on Exit.
+    RecordStore record_;
+    CScoreDlg score_{record_};
     CManualDlg manual_;
 };

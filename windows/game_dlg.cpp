@@ -56,8 +56,8 @@ const CommandEntry CGameDlg::kMessageMap[] = {
 
 std::span<const CommandEntry> CGameDlg::MessageMap() const { return kMessageMap; }
 
-CGameDlg::CGameDlg(RoundState& round, CScoreDlg& score, CManualDlg& manual)
-    : CDialog(IDD_GAME), round_(round), score_(score), manual_(manual)
+CGameDlg::CGameDlg(RoundState& round, RecordStore& record, CScoreDlg& score, CManualDlg& manual)
+    : CDialog(IDD_GAME), round_(round), record_(record), score_(score), manual_(manual)
 {
     icon_ = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
     record_.OpenRecord();
@@ -233,7 +233,7 @@ void CGameDlg::OnNextGame()
     Invalidate();
 }
 
-void CGameDlg::OnScore() { score_.DoModal(record_); }
+void CGameDlg::OnScore() { score_.DoModal(); }
 
 // The help key reaches this window from every window, the manual included:
 // the manual already open is all the help there is.

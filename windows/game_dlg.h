@@ -15,9 +15,10 @@ class CManualDlg;
 
 class CGameDlg : public CDialog {
 public:
-    // Opens the record (NumApp.dat in the current directory) and makes the
-    // fonts, brushes and icon.
-    CGameDlg(RoundState& round, CScoreDlg& score, CManualDlg& manual);
+    // Opens the record (NumApp.dat in the current directory), which it closes
+    // on Exit, and makes the fonts, brushes and icon. The score window shows
+    // the same record.
+    CGameDlg(RoundState& round, RecordStore& record, CScoreDlg& score, CManualDlg& manual);
     ~CGameDlg() override;
 
     const RecordStore& record() const { return record_; }
@@ -57,9 +58,9 @@ private:
 
     static const CommandEntry kMessageMap[];
     RoundState& round_;
+    RecordStore& record_;
     CScoreDlg& score_;
     CManualDlg& manual_;
-    RecordStore record_;
     QIcon icon_;
     CFont resultFont_;
     CFont listFont_;

@@ -74,9 +74,10 @@ ClickMap MeasureGameWindow()
     QTemporaryDir directory;
     const WorkingDirectory inDirectory(directory.path());
     RoundState round;
-    CScoreDlg score;
+    RecordStore record;
+    CScoreDlg score(record);
     CManualDlg manual;
-    CGameDlg game(round, score, manual);
+    CGameDlg game(round, record, score, manual);
     ClickMap map;
     QTimer::singleShot(0, [&] {
         const auto centre = [&game](int id) { return game.ItemRect(id).center(); };

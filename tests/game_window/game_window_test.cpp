@@ -166,7 +166,7 @@ public:
     // closed without questions. Returns how the window ended.
     int Play(std::vector<std::function<void()>> steps)
     {
-        game_ = std::make_unique<CGameDlg>(round_, score_, manual_);
+        game_ = std::make_unique<CGameDlg>(round_, record_, score_, manual_);
         AfxGetApp()->SetMainWindow(game_.get());
         steps_ = std::move(steps);
         QTimer::singleShot(0, &stepContext_, [this] { RunStep(0); });
@@ -262,7 +262,8 @@ private:
     QTemporaryDir directory_;
     QString previousDirectory_;
     RoundState round_;
-    CScoreDlg score_;
+    RecordStore record_;
+    CScoreDlg score_{record_};
     CManualDlg manual_;
     std::unique_ptr<CGameDlg> game_;
     std::vector<std::function<void()>> steps_;

@@ -461,11 +461,12 @@ void RandomPlayTest::thousandsOfRandomSteps()
     const WorkingDirectory inDirectory(directory.path());
 
     RoundState round(FixedSource(kSecretSeed));
-    CScoreDlg score;
+    RecordStore record;
+    CScoreDlg score(record);
     CManualDlg manual;
     Tally tally;
     {
-        CGameDlg game(round, score, manual);
+        CGameDlg game(round, record, score, manual);
         RandomPlayer player(game, round, score);
         AfxGetApp()->SetMainWindow(&game);
         AfxGetApp()->SetMessageBoxSeam([&player](const MessageBoxRequest& request) {

@@ -265,8 +265,9 @@ void ManualWindowTest::helpKeyInTheScoreWindowOpensTheManual()
     const ScratchDirectory directory;  // the game window opens NumApp.dat here
     QVERIFY(directory.isValid());
     RoundState round;
-    CScoreDlg score;
-    CGameDlg game(round, score, manual_);
+    RecordStore record;
+    CScoreDlg score(record);
+    CGameDlg game(round, record, score, manual_);
     AfxGetApp()->SetMainWindow(&game);
 
     // Each step runs inside the modal loop that the step before it opened.

@@ -91,14 +91,17 @@ private slots:
 
 private:
     ShownValues Open();
+    // Opened as any window is, through the dialog base: the window has its
+    // record from its construction, whatever opens it.
     int OpenAnd(const std::function<void()>& inside) {
-        return WhileOpen(score_, [&] { return score_.DoModal(*record_); }, inside);
+        CDialog& window = score_;
+        return WhileOpen(score_, [&] { return window.DoModal(); }, inside);
     }
     void AnswerClearQuestion(int answer);
 
     std::optional<ScratchDirectory> directory_;
-    std::optional<RecordStore> record_;
-    CScoreDlg score_;
+    RecordStore record_;  // reopened in each test's own directory
+    CScoreDlg score_{record_};
     std::vector<MessageBoxRequest> asked_;
 };
 
@@ -106,10 +109,9 @@ void ScoreWindowTest::init()
 {
     directory_.emplace();
     QVERIFY(directory_->isValid());
-    record_.emplace();
-    record_->OpenRecord();
-    QVERIFY(record_->persistent());
-    record_->BeginRun();
+    record_.OpenRecord();
+    QVERIFY(record_.persistent());
+    record_.BeginRun();
     asked_.clear();
     AfxGetApp()->SetMessageBoxSeam({});
 }
@@ -117,7 +119,7 @@ void ScoreWindowTest::init()
 void ScoreWindowTest::cleanup()
 {
     AfxGetApp()->SetMessageBoxSeam({});
-    record_.reset();
+    record_.CloseRecord();
     directory_.reset();
 }
 
@@ -157,7 +159,7 @@ void ScoreWindowTest::showsTheRecord()
 {
     QFETCH(QString, history);
     QFETCH(ShownValues, expected);
-    Play(*record_, history);
+    Play(record_, history);
 
     const ShownValues shown = Open();
     QCOMPARE(shown.total, expected.total);
@@ -167,8 +169,8 @@ void ScoreWindowTest::showsTheRecord()
 
 void ScoreWindowTest::clearAnsweredNoChangesNothing()
 {
-    Play(*record_, "W4 L R W7");
-    const auto before = Fields(*record_);
+    Play(record_, "W4 L R W7");
+    const auto before = Fields(record_);
     AnswerClearQuestion(IDNO);
 
     ShownValues shownBefore, shownAfter;
@@ -186,7 +188,7 @@ void ScoreWindowTest::clearAnsweredNoChangesNothing()
     QCOMPARE(asked_[0].buttons, MessageButtons::YesNo);
     QCOMPARE(asked_[0].title, AfxGetApp()->Title());
     QVERIFY(stillOpen);
-    QCOMPARE(Fields(*record_), before);
+    QCOMPARE(Fields(record_), before);
     QCOMPARE(shownAfter.total, shownBefore.total);
     QCOMPARE(shownAfter.thisRun, shownBefore.thisRun);
     QCOMPARE(shownAfter.average, shownBefore.average);
@@ -195,7 +197,7 @@ void ScoreWindowTest::clearAnsweredNoChangesNothing()
 
 void ScoreWindowTest::clearAnsweredYesShowsZerosAndStaysOpen()
 {
-    Play(*record_, "W4 L R W7 L");
+    Play(record_, "W4 L R W7 L");
     AnswerClearQuestion(IDYES);
 
     ShownValues afterClear;
@@ -212,14 +214,14 @@ void ScoreWindowTest::clearAnsweredYesShowsZerosAndStaysOpen()
     QCOMPARE(afterClear.total, u"0勝 0敗"_s);
     QCOMPARE(afterClear.thisRun, u"0勝 0敗"_s);
     QCOMPARE(afterClear.average, u"0.000000 回"_s);
-    QCOMPARE(Fields(*record_), u"0 0 0 0 0"_s);
+    QCOMPARE(Fields(record_), u"0 0 0 0 0"_s);
 
     const ShownValues reopened = Open();
     QCOMPARE(reopened.total, u"0勝 0敗"_s);
     QCOMPARE(reopened.average, u"0.000000 回"_s);
 
     // The next win alone makes the record.
-    record_->CountWin(3);
+    record_.CountWin(3);
     const ShownValues afterWin = Open();
     QCOMPARE(afterWin.total, u"1勝 0敗"_s);
     QCOMPARE(afterWin.thisRun, u"1勝 0敗"_s);
@@ -240,8 +242,8 @@ void ScoreWindowTest::openingAndClosingCountsNothing()
 {
     QFETCH(QString, how);
     QFETCH(int, result);
-    Play(*record_, "W5 L R W2");
-    const auto before = Fields(*record_);
+    Play(record_, "W5 L R W2");
+    const auto before = Fields(record_);
 
     // Keys go to the control with the focus, which the window leaves on OK.
     auto close = [&] {
@@ -267,7 +269,7 @@ void ScoreWindowTest::openingAndClosingCountsNothing()
     QVERIFY(closedBy[1]);
     QCOMPARE(results[0], result);
     QCOMPARE(results[1], result);
-    QCOMPARE(Fields(*record_), before);
+    QCOMPARE(Fields(record_), before);
     QCOMPARE(first.total, u"2勝 1敗"_s);
     QCOMPARE(second.total, first.total);
     QCOMPARE(second.thisRun, first.thisRun);
@@ -277,10 +279,9 @@ void ScoreWindowTest::openingAndClosingCountsNothing()
 void ScoreWindowTest::valuesFitTheirLabels()
 {
     // Five-digit counts, and the longest average a real record can hold.
-    record_.reset();
+    record_.CloseRecord();
     WriteRecordFile({99999, 99999, 99999, 99999, 999990});
-    record_.emplace();
-    record_->OpenRecord();
+    record_.OpenRecord();
 
     OpenAnd([&] {
         QCOMPARE(TextOf(score_, IDC_TOTAL), u"99999勝 99999敗"_s);
