@@ -11,8 +11,9 @@
 // A source of values 0–32767; the secret's digits are drawn from it.
 using RandomSource = std::function<std::int32_t()>;
 
-// One generator for the process, seeded once from std::random_device, so two
-// rounds dealt within the same second still get different secrets.
+// A new generator seeded from std::random_device at each call. A round state
+// made without a source of its own gets one and deals every round from it,
+// so two rounds dealt within the same second still get different secrets.
 RandomSource SeededRandom();
 
 inline constexpr int kDigitCount = 4;

@@ -125,8 +125,8 @@ protected:
     // the window's client coordinates.
     virtual void OnLButtonDown(QPoint client);
     virtual void OnRButtonDown(QPoint client);
-    // A window-menu item; the standard entries' commands (SC_MOVE, SC_CLOSE,
-    // ...) get their default processing here.
+    // A window-menu item; the standard entries' commands (SC_MOVE, SC_CLOSE)
+    // get their default processing here.
     virtual void OnSysCommand(int commandId);
     virtual void OnOK();      // default: EndDialog(IDOK)
     virtual void OnCancel();  // default: EndDialog(IDCANCEL); Escape, close box
