@@ -121,8 +121,8 @@ protected:
     virtual bool OnInitDialog() { return true; }
     // Asked before each static control (result box, digit boxes, labels) paints.
     virtual void OnCtlColor(CtlColor& colour, int controlId, CtlKind kind);
-    // Presses on the window's surface, statics and group boxes included, in
-    // the window's client coordinates.
+    // Presses on the window's surface, statics, group boxes and greyed push
+    // buttons included, in the window's client coordinates.
     virtual void OnLButtonDown(QPoint client);
     virtual void OnRButtonDown(QPoint client);
     // A window-menu item; the standard entries' commands (SC_MOVE, SC_CLOSE)

@@ -213,8 +213,27 @@ DialogButton::DialogButton(const QString& text, unsigned style, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
-// A button takes every press on it: Qt would hand the right button on to
-// the window, which would take it for a press on its bare surface.
+// A greyed button is no control the pointer can use: its presses go on to
+// the window below, as presses on the window's bare surface. Qt's buttons
+// would swallow them.
+bool DialogButton::event(QEvent* event)
+{
+    if (!isEnabled()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+            return QWidget::event(event);  // not handled: Qt passes it to the parent
+        default:
+            break;
+        }
+    }
+    return QPushButton::event(event);
+}
+
+// An enabled button takes every press on it: Qt would hand the right button
+// on to the window, which would take it for a press on its bare surface.
 void DialogButton::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)

@@ -51,6 +51,7 @@ public:
     DialogButton(const QString& text, unsigned style, QWidget* parent);
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };

@@ -345,6 +345,8 @@ private slots:
     void swapKeepsColoursInPlace();
     void rightPressOnButtonKeepsFlags_data();
     void rightPressOnButtonKeepsFlags();
+    void pressOnGreyedTryReachesWindow_data();
+    void pressOnGreyedTryReachesWindow();
     void wonRound();
     void lostRound();
     void duplicateBoard_data();
@@ -519,6 +521,47 @@ void GameWindowTest::rightPressOnButtonKeepsFlags()
         QCOMPARE(session.round().marked, (std::array<std::int32_t, 4>{0, 0, 1, 0}));
         VerifyDigitColours(session, {kPlainBlue, kSelectionYellow, kMarkRed, kPlainBlue}, kBlack);
     }});
+}
+
+void GameWindowTest::pressOnGreyedTryReachesWindow_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("throughWindowSystem");
+    QTest::newRow("left") << int(Qt::LeftButton) << false;
+    QTest::newRow("right") << int(Qt::RightButton) << false;
+    QTest::newRow("left, through the window system") << int(Qt::LeftButton) << true;
+    QTest::newRow("right, through the window system") << int(Qt::RightButton) << true;
+}
+
+// A greyed TRY is no control the pointer can use: a press on it is a press on
+// the window, away from every digit box, so the left button clears the
+// selection and the right one the mark.
+void GameWindowTest::pressOnGreyedTryReachesWindow()
+{
+    QFETCH(int, button);
+    QFETCH(bool, throughWindowSystem);
+    const bool left = button == Qt::LeftButton;
+
+    Session session;
+    session.Play({[&] {
+        session.EnterBoard("1234");
+        session.Click(kTry);
+        QVERIFY(!session.Enabled(kTry));
+        session.SelectBox(2);
+        session.MarkBox(3);
+        const QPoint onTry = session.CentreOf(kTry);
+        if (throughWindowSystem)
+            QTest::mouseClick(session.window()->windowHandle(), Qt::MouseButton(button), {}, onTry);
+        else
+            session.PressAt(onTry, Qt::MouseButton(button));
+        using Flags = std::array<std::int32_t, 4>;
+        const Flags selected = left ? Flags{} : Flags{0, 1, 0, 0};
+        const Flags marked = left ? Flags{0, 0, 1, 0} : Flags{};
+        QCOMPARE(session.round().selected, selected);
+        QCOMPARE(session.round().marked, marked);
+        QCOMPARE(RecordCounters(), (Counters{1, 0, 1, 0, 1}));
+    }});
+    QVERIFY(session.asked().empty());
 }
 
 void GameWindowTest::wonRound()
