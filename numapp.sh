@@ -8,7 +8,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$here/build"
 
 build_packages=(g++ cmake make qt6-base-dev fonts-ipafont-gothic)
-test_packages=(xvfb xauth xdotool x11-utils libx11-dev desktop-file-utils appstream)
+test_packages=(xvfb xauth xdotool x11-utils libx11-dev desktop-file-utils appstream fonts-dejavu-core)
 
 install_missing() {
     local missing=() package

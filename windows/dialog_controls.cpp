@@ -4,6 +4,8 @@
 #include "gdi.h"
 #include "resources.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QAbstractItemDelegate>
 #include <QGroupBox>
@@ -17,6 +19,8 @@
 #include <QStylePainter>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -27,15 +31,31 @@ QString TextOf(const ControlTemplate& control)
     return QString::fromUtf8(control.text);
 }
 
-// Some glyphs of the IPA fonts (the voicing mark of ブ) rise above the font's
-// ascent, so a line drawn from the top of its box loses their top rows. Such
-// a line moves down by as much as its ink lets it without leaving the box.
-int InkShift(const QRect& box, const QFontMetrics& metrics, const QString& line)
+// Fills the four one-pixel edges just inside box. At a fractional scale
+// (1.5) a one-pixel line lies across device pixels, and a line drawn there
+// may fall outside the device pixels the widget's clip keeps; each edge is
+// therefore widened to whole device pixels, so that at least one of them is
+// inside the clip, whichever way its boundary was rounded.
+void FillFrame(QPainter& painter, const QRect& box, const QColor& colour)
 {
-    const QRect ink = metrics.tightBoundingRect(line);  // relative to the baseline
-    const int overshoot = -ink.top() - metrics.ascent();
-    const int room = box.height() - (metrics.ascent() + ink.bottom() + 1);
-    return std::max(0, std::min(overshoot, room));
+    const qreal scale = painter.device()->devicePixelRatioF();
+    const QPointF origin = painter.deviceTransform().map(QPointF(0, 0));
+    // Whole device pixels from `from` to `to`, in the painter's coordinates.
+    auto span = [scale](qreal from, qreal to, qreal offset) {
+        const qreal first = std::floor(offset + from * scale);
+        const qreal last = std::ceil(offset + to * scale);
+        return std::pair{(first - offset) / scale, (last - first) / scale};
+    };
+    const auto [left, leftWidth] = span(box.left(), box.left() + 1, origin.x());
+    const auto [right, rightWidth] = span(box.right(), box.right() + 1, origin.x());
+    const auto [top, topHeight] = span(box.top(), box.top() + 1, origin.y());
+    const auto [bottom, bottomHeight] = span(box.bottom(), box.bottom() + 1, origin.y());
+    const qreal width = right + rightWidth - left;
+    const qreal height = bottom + bottomHeight - top;
+    painter.fillRect(QRectF(left, top, width, topHeight), colour);
+    painter.fillRect(QRectF(left, bottom, width, bottomHeight), colour);
+    painter.fillRect(QRectF(left, top, leftWidth, height), colour);
+    painter.fillRect(QRectF(right, top, rightWidth, height), colour);
 }
 
 void LetPressesThrough(QWidget* widget)
@@ -59,10 +79,14 @@ public:
         if (selected)
             painter->fillRect(option.rect, option.palette.highlight());
         painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->setFont(option.font);
-        const QStaticText& line = laidOut(index.data().toString(), option.font);
+        const PaintedFont& font = paintedFor(option.font);
+        painter->setFont(font.font);
+        const QStaticText& line = laidOut(index.data().toString(), font.font);
         const qreal top = option.rect.top() + (option.rect.height() - line.size().height()) / 2;
-        painter->drawStaticText(QPointF(option.rect.left() + kLineIndent, top), line);
+        const QPointF start(option.rect.left() + kLineIndent, top);
+        painter->drawStaticText(start, line);
+        if (font.overstrike)
+            painter->drawStaticText(start + QPointF(1, 0), line);
         if ((option.state & QStyle::State_HasFocus) && option.widget) {
             QStyleOptionFocusRect focus;
             focus.QStyleOption::operator=(option);
@@ -73,11 +97,20 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const QFontMetrics metrics(option.font);
+        const QFontMetrics metrics(paintedFor(option.font).font);
         return {kLineIndent + metrics.horizontalAdvance(index.data().toString()), metrics.height()};
     }
 
 private:
+    const PaintedFont& paintedFor(const QFont& font) const
+    {
+        if (font != paintedFrom_) {
+            paintedFrom_ = font;
+            painted_ = PaintedFontFor(font);
+        }
+        return painted_;
+    }
+
     // Every repaint draws all visible lines again; each is shaped only once.
     const QStaticText& laidOut(const QString& text, const QFont& font) const
     {
@@ -99,6 +132,8 @@ private:
     static constexpr qsizetype kCacheLimit = 256;
     mutable QHash<QString, QStaticText> cache_;
     mutable QFont cacheFont_;
+    mutable QFont paintedFrom_;
+    mutable PaintedFont painted_;
 };
 
 QWidget* CreateListBox(QWidget* parent)
@@ -147,8 +182,25 @@ QWidget* CreateWidget(const ControlTemplate& control, QWidget* parent)
 
 }  // namespace
 
+PaintedFont PaintedFontFor(const QFont& requested)
+{
+    // The weights classic GDI shows as bold.
+    if (requested.weight() < QFont::DemiBold)
+        return {requested, false};
+    const QString family = QFontInfo(requested).family();
+    int heaviestFace = QFont::Normal;
+    for (const QString& style : QFontDatabase::styles(family))
+        heaviestFace = std::max(heaviestFace, QFontDatabase::weight(family, style));
+    if (heaviestFace >= QFont::DemiBold)
+        return {requested, false};
+    QFont face = requested;
+    face.setWeight(QFont::Weight(heaviestFace));
+    face.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    return {face, true};
+}
+
 StaticLabel::StaticLabel(const QString& text, unsigned style, QWidget* parent)
-    : QLabel(text, parent), style_(style)
+    : QLabel(text, parent), style_(style), painted_(PaintedFontFor(font()))
 {
     setTextFormat(Qt::PlainText);
     if (style & kSunken)
@@ -166,16 +218,11 @@ int StaticLabel::textFlags() const
     return flags;
 }
 
-// Measuring the ink shapes the text, so the shift is kept until the text,
-// the font or the box changes.
-QRect StaticLabel::inkInside(const QRect& box, const QFontMetrics& metrics)
+void StaticLabel::changeEvent(QEvent* event)
 {
-    const InkKey key{text(), font(), box.size()};
-    if (key != inkKey_) {
-        inkKey_ = key;
-        inkShift_ = InkShift(box, metrics, key.text);
-    }
-    return box.translated(0, inkShift_);
+    if (event->type() == QEvent::FontChange)
+        painted_ = PaintedFontFor(font());
+    QLabel::changeEvent(event);
 }
 
 void StaticLabel::paintEvent(QPaintEvent*)
@@ -195,11 +242,13 @@ void StaticLabel::paintEvent(QPaintEvent*)
         painter.setBackgroundMode(Qt::OpaqueMode);
         painter.setBackground(palette().window());
     }
-    painter.setFont(font());
-    QRect box = contentsRect();
-    if (!(style_ & kWordWrap) && !text().contains(QLatin1Char('\n')))
-        box = inkInside(box, painter.fontMetrics());
-    painter.drawText(box, textFlags(), text());
+    painter.setFont(painted_.font);
+    painter.drawText(contentsRect(), textFlags(), text());
+    if (painted_.overstrike) {
+        // The second pass adds ink only; an opaque background is already laid.
+        painter.setBackgroundMode(Qt::TransparentMode);
+        painter.drawText(contentsRect().translated(1, 0), textFlags(), text());
+    }
 }
 
 DialogButton::DialogButton(const QString& text, unsigned style, QWidget* parent)
@@ -251,14 +300,10 @@ void DialogButton::paintEvent(QPaintEvent* event)
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    const QRect frame = rect().adjusted(0, 0, -1, -1);
     painter.fillRect(rect(), palette().button());
-    painter.setPen(palette().color(QPalette::Shadow));
-    painter.drawRect(frame);
-    if (option.state & (QStyle::State_Sunken | QStyle::State_On)) {
-        painter.setPen(palette().color(QPalette::Dark));
-        painter.drawRect(frame.adjusted(1, 1, -1, -1));
-    }
+    if (option.state & (QStyle::State_Sunken | QStyle::State_On))
+        FillFrame(painter, rect().adjusted(1, 1, -1, -1), palette().color(QPalette::Dark));
+    FillFrame(painter, rect(), palette().color(QPalette::Shadow));
     painter.drawControl(QStyle::CE_PushButtonLabel, option);
     if (hasFocus()) {
         QStyleOptionFocusRect focus;

@@ -12,6 +12,18 @@
 struct ControlTemplate;
 struct DialogUnits;
 
+// The font a control paints its text with. A bold or heavier weight that
+// the font's family has no face for is drawn as classic GDI simulates it:
+// the family's own face painted twice, the second time one pixel to the
+// right, each glyph one pixel wider. Qt would thicken the outlines instead,
+// which fills in small strokes such as the voicing mark of ブ. A family with
+// a face of that weight is painted with it as it is.
+struct PaintedFont {
+    QFont font;
+    bool overstrike = false;
+};
+PaintedFont PaintedFontFor(const QFont& requested);
+
 // A static text that paints itself so its window can colour it: the window
 // is asked before every paint. Text is centred or left-aligned at the top,
 // as classic static text is.
@@ -25,23 +37,13 @@ public:
     int textFlags() const;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The box a single line is drawn in so that none of its ink is cut.
-    QRect inkInside(const QRect& box, const QFontMetrics& metrics);
-
-    struct InkKey {
-        QString text;
-        QFont font;
-        QSize box;
-        bool operator==(const InkKey&) const = default;
-    };
-
     unsigned style_;
     ColourRequest colourRequest_;
-    InkKey inkKey_;
-    int inkShift_ = 0;
+    PaintedFont painted_;  // follows font()
 };
 
 // A push button whose flat form keeps a thin frame, so it still reads as a

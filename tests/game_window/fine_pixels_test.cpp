@@ -1,0 +1,326 @@
+// The game window's finest pixels after a lost round, read back from real
+// widget grabs at device resolution: every push button keeps its four frame
+// edges, and "ブー！" in the heavy result font keeps the two marks of ブ apart
+// and inside the box. Each check runs at the scale factor this process has,
+// and again in a child process for each scale factor a desktop commonly uses.
+#include "dialog_controls.h"
+#include "game_dlg.h"
+#include "manual_dlg.h"
+#include "record_store.h"
+#include "round.h"
+#include "score_dlg.h"
+#include "win_app.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kTry = 1005;
+constexpr int kResult = 1008;
+constexpr int kFirstDigitBox = 1009;
+constexpr int kFirstKey = 1013;  // "１"; "０" is 1022
+
+bool IsDark(QRgb pixel) { return qGray(pixel) < 64; }
+
+// The result box paints red on green: ink is where red outweighs green.
+bool IsInk(QRgb pixel) { return qRed(pixel) > qGreen(pixel); }
+
+// Device pixels: the first and last row or column fully inside a logical span.
+int FirstInside(int logical, qreal scale) { return int(std::ceil(logical * scale)); }
+int LastInside(int logicalEnd, qreal scale) { return int(std::floor(logicalEnd * scale)) - 1; }
+
+// Whether some line of device pixels across `band` (columns for a side edge,
+// rows for a top or bottom edge) is dark all along `along`.
+bool HasUnbrokenLine(const QImage& image, bool vertical, int bandFirst, int bandLast, int alongFirst,
+                     int alongLast)
+{
+    for (int line = bandFirst; line <= bandLast; ++line) {
+        bool unbroken = true;
+        for (int at = alongFirst; at <= alongLast && unbroken; ++at)
+            unbroken = IsDark(vertical ? image.pixel(line, at) : image.pixel(at, line));
+        if (unbroken)
+            return true;
+    }
+    return false;
+}
+
+// The missing edges of a button whose logical place in the window is `place`,
+// read from the window's image: the first logical pixel of each side must hold
+// one unbroken dark line of device pixels between the corners.
+QStringList MissingEdges(const QImage& window, const QRect& place, qreal scale)
+{
+    const int left = FirstInside(place.left(), scale) - 1, right = LastInside(place.right() + 1, scale) + 1;
+    const int top = FirstInside(place.top(), scale) - 1, bottom = LastInside(place.bottom() + 1, scale) + 1;
+    const int innerLeft = LastInside(place.left() + 1, scale) + 1;
+    const int innerRight = FirstInside(place.right(), scale) - 1;
+    const int innerTop = LastInside(place.top() + 1, scale) + 1;
+    const int innerBottom = FirstInside(place.bottom(), scale) - 1;
+    QStringList missing;
+    if (!HasUnbrokenLine(window, true, left, innerLeft, innerTop, innerBottom))
+        missing << QStringLiteral("left");
+    if (!HasUnbrokenLine(window, true, innerRight, right, innerTop, innerBottom))
+        missing << QStringLiteral("right");
+    if (!HasUnbrokenLine(window, false, top, innerTop, innerLeft, innerRight))
+        missing << QStringLiteral("top");
+    if (!HasUnbrokenLine(window, false, innerBottom, bottom, innerLeft, innerRight))
+        missing << QStringLiteral("bottom");
+    return missing;
+}
+
+// The components of ink among the columns first..last, pixels joined along
+// their sides: two strokes that meet only at a corner of two half-inked
+// pixels still read as two.
+std::vector<QRect> InkComponents(const QImage& image, int first, int last)
+{
+    std::vector<QRect> components;
+    std::vector<bool> seen(std::size_t(image.width()) * image.height());
+    auto index = [&image](int x, int y) { return std::size_t(y) * image.width() + x; };
+    for (int y0 = 0; y0 < image.height(); ++y0) {
+        for (int x0 = first; x0 <= last; ++x0) {
+            if (seen[index(x0, y0)] || !IsInk(image.pixel(x0, y0)))
+                continue;
+            QRect bounds(x0, y0, 1, 1);
+            std::vector<QPoint> todo{{x0, y0}};
+            seen[index(x0, y0)] = true;
+            while (!todo.empty()) {
+                const QPoint p = todo.back();
+                todo.pop_back();
+                bounds |= QRect(p, QSize(1, 1));
+                for (const QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const int x = p.x() + step.x(), y = p.y() + step.y();
+                    if (x < first || x > last || y < 0 || y >= image.height() || seen[index(x, y)]
+                        || !IsInk(image.pixel(x, y)))
+                        continue;
+                    seen[index(x, y)] = true;
+                    todo.push_back({x, y});
+                }
+            }
+            components.push_back(bounds);
+        }
+    }
+    return components;
+}
+
+// The columns of the first glyph: the first run of columns with ink.
+std::pair<int, int> FirstGlyphColumns(const QImage& image)
+{
+    auto inked = [&image](int x) {
+        for (int y = 0; y < image.height(); ++y)
+            if (IsInk(image.pixel(x, y)))
+                return true;
+        return false;
+    };
+    int first = 0;
+    while (first < image.width() && !inked(first))
+        ++first;
+    int last = first;
+    while (last + 1 < image.width() && inked(last + 1))
+        ++last;
+    return {first, last};
+}
+
+// Hides 1234 for every round.
+RandomSource Deal1234()
+{
+    return [next = 0]() mutable { return std::int32_t((next++ % 4 + 1) * 3277); };
+}
+
+}  // namespace
+
+class FinePixelsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void heavyWeightsOverstrikeOnlyWithoutAFace_data();
+    void heavyWeightsOverstrikeOnlyWithoutAFace();
+    void afterALostRound();
+    void atEachScaleFactor_data();
+    void atEachScaleFactor();
+
+private:
+    void LoseARound(CGameDlg& game);
+    void CheckButtonFrames(CGameDlg& game);
+    void CheckVoicingMarks(CGameDlg& game);
+};
+
+void FinePixelsTest::initTestCase()
+{
+    AfxGetApp()->Enable3dControlsStatic();  // the game's own look
+}
+
+void FinePixelsTest::heavyWeightsOverstrikeOnlyWithoutAFace_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("weight");
+    QTest::addColumn<bool>("overstrike");
+
+    // IPAGothic has a regular face only; DejaVu Sans a bold one too.
+    QTest::newRow("heavy, regular face only") << "IPAGothic" << 900 << true;
+    QTest::newRow("bold, regular face only") << "IPAGothic" << 700 << true;
+    QTest::newRow("regular") << "IPAGothic" << 400 << false;
+    QTest::newRow("heavy, bold face") << "DejaVu Sans" << 900 << false;
+    QTest::newRow("bold, bold face") << "DejaVu Sans" << 700 << false;
+}
+
+void FinePixelsTest::heavyWeightsOverstrikeOnlyWithoutAFace()
+{
+    QFETCH(QString, family);
+    QFETCH(int, weight);
+    QFETCH(bool, overstrike);
+
+    QFont requested(family);
+    QCOMPARE(QFontInfo(requested).family(), family);  // installed, not a stand-in
+    requested.setPixelSize(50);
+    requested.setWeight(QFont::Weight(weight));
+    const PaintedFont painted = PaintedFontFor(requested);
+    QCOMPARE(painted.overstrike, overstrike);
+    if (!overstrike) {
+        QCOMPARE(painted.font, requested);
+        return;
+    }
+    // The family's own face, each glyph a pixel wider, at the size asked for.
+    QCOMPARE(painted.font.weight(), QFont::Normal);
+    QCOMPARE(painted.font.letterSpacingType(), QFont::AbsoluteSpacing);
+    QCOMPARE(painted.font.letterSpacing(), 1.0);
+    QCOMPARE(painted.font.pixelSize(), 50);
+    QFont regular = requested;
+    regular.setWeight(QFont::Normal);
+    const QString word = QStringLiteral("ブー！");
+    QCOMPARE(QFontMetrics(painted.font).horizontalAdvance(word),
+             QFontMetrics(regular).horizontalAdvance(word) + 3);
+}
+
+// Ten tries of 5678 against 1234, all pressed on the window's own controls.
+void FinePixelsTest::LoseARound(CGameDlg& game)
+{
+    QWidget* window = game.window();
+    for (int position = 0; position < 4; ++position) {
+        const QPoint box = game.ItemRect(kFirstDigitBox + position).center();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, box);
+        QTest::mouseClick(game.GetDlgItem(kFirstKey + 4 + position), Qt::LeftButton);  // "５"–"８"
+    }
+    for (int tryNumber = 1; tryNumber <= 10; ++tryNumber)
+        QTest::mouseClick(game.GetDlgItem(kTry), Qt::LeftButton);
+    QCOMPARE(game.GetDlgItem(kResult)->property("text").toString(), QStringLiteral("ブー！"));
+    QVERIFY(!game.GetDlgItem(kTry)->isEnabled());
+}
+
+void FinePixelsTest::CheckButtonFrames(CGameDlg& game)
+{
+    const QImage window = game.window()->grab().toImage();
+    const qreal scale = window.devicePixelRatio();
+    QCOMPARE(window.width(), qRound(game.window()->width() * scale));
+    const QList<QPushButton*> buttons = game.window()->findChildren<QPushButton*>();
+    QCOMPARE(buttons.size(), 18);
+    for (QPushButton* button : buttons) {
+        const QStringList missing = MissingEdges(window, button->geometry(), scale);
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("%1 at scale %2 lacks its %3 edge")
+                                                   .arg(button->text())
+                                                   .arg(scale)
+                                                   .arg(missing.join(QStringLiteral(", ")))));
+    }
+}
+
+void FinePixelsTest::CheckVoicingMarks(CGameDlg& game)
+{
+    auto* result = qobject_cast<QLabel*>(game.GetDlgItem(kResult));
+    const QImage grabbed = result->grab().toImage();
+    const qreal scale = grabbed.devicePixelRatio();
+    // The device pixels inside the sunken edge, where the text is painted.
+    const QRect inside = result->contentsRect();
+    const QImage box = grabbed.copy(QRect(
+        QPoint(FirstInside(inside.left(), scale), FirstInside(inside.top(), scale)),
+        QPoint(LastInside(inside.right() + 1, scale), LastInside(inside.bottom() + 1, scale))));
+
+    const auto [first, last] = FirstGlyphColumns(box);
+    QVERIFY2(first < box.width(), "no ink in the result box");
+    // ブ: the body of フ and the two marks of the voicing sign, each apart.
+    const std::vector<QRect> parts = InkComponents(box, first, last);
+    QVERIFY2(parts.size() == 3, qPrintable(QStringLiteral("ブ has %1 separate parts at scale %2")
+                                               .arg(parts.size())
+                                               .arg(scale)));
+    // No ink on the outermost pixels of the box: there it would be cut off.
+    QRect ink;
+    for (const QRect& part : InkComponents(box, 0, box.width() - 1))
+        ink |= part;
+    const QRect clear = box.rect().adjusted(1, 1, -1, -1);
+    QVERIFY2(clear.contains(ink), qPrintable(QStringLiteral("ink %1,%2 to %3,%4 reaches the edge of a "
+                                                            "%5x%6 box at scale %7")
+                                                 .arg(ink.left()).arg(ink.top())
+                                                 .arg(ink.right()).arg(ink.bottom())
+                                                 .arg(box.width()).arg(box.height()).arg(scale)));
+}
+
+void FinePixelsTest::afterALostRound()
+{
+    QTemporaryDir directory;  // the game's NumApp.dat lives here
+    QVERIFY(directory.isValid());
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(directory.path()));
+
+    RoundState round(Deal1234());
+    RecordStore record;
+    CScoreDlg score(record);
+    CManualDlg manual;
+    {
+        CGameDlg game(round, record, score, manual);
+        QTimer::singleShot(0, [&] {
+            LoseARound(game);
+            if (!QTest::currentTestFailed())
+                CheckButtonFrames(game);
+            if (!QTest::currentTestFailed())
+                CheckVoicingMarks(game);
+            game.EndDialog(IDCANCEL);
+        });
+        game.DoModal();
+    }
+    QDir::setCurrent(previous);
+}
+
+void FinePixelsTest::atEachScaleFactor_data()
+{
+    QTest::addColumn<QString>("factor");
+    for (const char* factor : {"1", "1.25", "1.5", "2"})
+        QTest::newRow(factor) << QString::fromLatin1(factor);
+}
+
+// The scale factor is read when the application starts, so each one needs a
+// process of its own: this test again, running the check above.
+void FinePixelsTest::atEachScaleFactor()
+{
+    QFETCH(QString, factor);
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), factor);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("afterALostRound")});
+    QVERIFY(child.waitForFinished(-1));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+}
+
+int main(int argc, char** argv)
+{
+    CWinApp app(argc, argv);
+    FinePixelsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "fine_pixels_test.moc"
