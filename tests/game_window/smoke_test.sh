@@ -45,3 +45,16 @@ record="$work/run/NumApp.dat"
 size=$(stat -c %s "$record")
 [ "$size" -eq 20 ] || { echo "NumApp.dat has $size bytes, not 20"; exit 1; }
 echo "NumApp.dat has 20 bytes"
+
+# The window offers its icon at every size, read back as a window manager
+# reads it (a 2x screen takes the 64 px one for a 32 px place).
+if command -v xprop >/dev/null && command -v xdotool >/dev/null; then
+    window=$(DISPLAY="$display" xdotool search --onlyvisible --name "^${title}\$" | head -n1)
+    sizes=$(DISPLAY="$display" xprop -len 100000000 -id "$window" _NET_WM_ICON |
+        sed -n 's/.*Icon (\([0-9]*\) x \([0-9]*\)).*/\1x\2/p' | sort -n | tr '\n' ' ')
+    [ "$sizes" == '16x16 32x32 48x48 64x64 128x128 256x256 ' ] ||
+        { echo "window icon sizes are \"$sizes\""; exit 1; }
+    echo "window icon sizes: $sizes"
+else
+    echo "xprop or xdotool is not installed: window icon sizes not read"
+fi
