@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace {
 
 // Start-up is steered by the test: InitInstance reports whether it ran and
@@ -86,6 +88,22 @@ void AnswerNextBox(BoxSeen& seen, int key, const QString& clickText = {})
     });
 }
 
+// Where a blown-up icon is not its design with each pixel repeated as a
+// square block; empty when it is exactly that.
+QString FirstPixelNotRepeated(const QImage& icon, const QImage& design)
+{
+    const int factor = icon.width() / design.width();
+    for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) {
+            const QRgb want = design.pixel(x / factor, y / factor);
+            if (icon.pixel(x, y) != want)
+                return QStringLiteral("pixel %1,%2 is %3, not %4")
+                    .arg(x).arg(y).arg(icon.pixel(x, y), 8, 16).arg(want, 8, 16);
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 class AppTest : public QObject {
@@ -102,6 +120,9 @@ private slots:
     void textAndIconResources();
     void iconImagesAre16ColoursOnLight_data();
     void iconImagesAre16ColoursOnLight();
+    void largerIconsRepeatTheDesignPixels_data();
+    void largerIconsRepeatTheDesignPixels();
+    void denseScreenGetsTheSharpIcon();
     void japaneseFacesResolveToIpaFonts_data();
     void japaneseFacesResolveToIpaFonts();
     void fontHonoursHeightWidthAndWeight_data();
@@ -216,7 +237,10 @@ void AppTest::textAndIconResources()
     QVERIFY(App().LoadString(4711).isEmpty());
 
     const QIcon icon = App().LoadIcon(IDR_MAINFRAME);
-    QCOMPARE(icon.availableSizes(), QList<QSize>({QSize(32, 32), QSize(16, 16)}));
+    QList<QSize> sizes = icon.availableSizes();
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    QCOMPARE(sizes, QList<QSize>({QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(64, 64), QSize(128, 128),
+                                  QSize(256, 256)}));
     QVERIFY(App().LoadIcon(4711).isNull());
     QVERIFY(!FindIconXpm(IDR_MAINFRAME, 48));
 }
@@ -247,6 +271,43 @@ void AppTest::iconImagesAre16ColoursOnLight()
     const int light = counts.value(0xFFFFFF) + counts.value(0xC0C0C0);
     QVERIFY(light > size * size / 2);
     QVERIFY(counts.size() >= 5);
+}
+
+void AppTest::largerIconsRepeatTheDesignPixels_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("design");
+
+    QTest::newRow("16 as it is") << 16 << 16;
+    QTest::newRow("32 as it is") << 32 << 32;
+    QTest::newRow("48 from 16") << 48 << 16;
+    QTest::newRow("64 from 32") << 64 << 32;
+    QTest::newRow("128 from 32") << 128 << 32;
+    QTest::newRow("256 from 32") << 256 << 32;
+}
+
+// Every pixel of a larger icon is the design pixel it covers, exactly: no
+// blending, no shift by a pixel at the edges.
+void AppTest::largerIconsRepeatTheDesignPixels()
+{
+    QFETCH(int, size);
+    QFETCH(int, design);
+
+    const QImage icon = App().LoadIcon(IDR_MAINFRAME).pixmap(QSize(size, size), 1.0).toImage();
+    QCOMPARE(icon.size(), QSize(size, size));
+    const QString wrong = FirstPixelNotRepeated(icon, QImage(FindIconXpm(IDR_MAINFRAME, design)));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+// A window icon shown at 32 logical pixels on a 2x screen takes the 64
+// pixel blow-up of the 32 design rather than a blurred scaling.
+void AppTest::denseScreenGetsTheSharpIcon()
+{
+    const QPixmap shown = App().LoadIcon(IDR_MAINFRAME).pixmap(QSize(32, 32), 2.0);
+    QCOMPARE(shown.deviceIndependentSize(), QSizeF(32, 32));
+    QCOMPARE(shown.size(), QSize(64, 64));
+    const QString wrong = FirstPixelNotRepeated(shown.toImage(), QImage(FindIconXpm(IDR_MAINFRAME, 32)));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 void AppTest::japaneseFacesResolveToIpaFonts_data()
