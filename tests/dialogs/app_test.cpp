@@ -132,7 +132,7 @@ void AppTest::runEntersTheEventLoopWhenInitialisationSucceeds()
 
 void AppTest::titleIsTheExecutableName()
 {
-    QCOMPARE(App().Title(), QStringLiteral("tst_app"));
+    QCOMPARE(App().Title(), QStringLiteral("app_test"));
 }
 
 void AppTest::messageBoxSeamSeesTheRequest_data()
@@ -164,7 +164,7 @@ void AppTest::messageBoxSeamSeesTheRequest()
     QCOMPARE(got, answer);
     QCOMPARE(seen.size(), 1u);
     QCOMPARE(seen[0].text, text);
-    QCOMPARE(seen[0].title, QStringLiteral("tst_app"));
+    QCOMPARE(seen[0].title, QStringLiteral("app_test"));
     QCOMPARE(int(seen[0].icon), icon);
     QCOMPARE(int(seen[0].buttons), buttons);
 }
@@ -204,7 +204,7 @@ void AppTest::realMessageBox()
     AnswerNextBox(seen, key, click);
     const QString text = QStringLiteral("本当に成績をクリアしていいですか？");
     QCOMPARE(AfxMessageBox(text, MessageIcon(icon), MessageButtons(buttons)), answer);
-    QCOMPARE(seen.title, QStringLiteral("tst_app"));
+    QCOMPARE(seen.title, QStringLiteral("app_test"));
     QCOMPARE(seen.text, text);
     QCOMPARE(seen.icon, icon == int(MessageIcon::Question) ? QMessageBox::Question : QMessageBox::Warning);
     QCOMPARE(seen.buttons, buttonTexts);
@@ -321,4 +321,4 @@ int main(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_app.moc"
+#include "app_test.moc"

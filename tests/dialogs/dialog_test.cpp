@@ -743,4 +743,4 @@ void DialogTest::helpKeyFromNestedWindowReachesMainWindow()
 }
 
 NUMAPP_DIALOG_TEST_MAIN(DialogTest)
-#include "tst_dialog.moc"
+#include "dialog_test.moc"

@@ -321,4 +321,4 @@ int main(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "test_manual_window.moc"
+#include "manual_window_test.moc"

@@ -299,4 +299,4 @@ int main(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "test_score_window.moc"
+#include "score_window_test.moc"
