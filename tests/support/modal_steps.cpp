@@ -27,15 +27,34 @@ void CloseIfOpen(QWidget* window)
         window->close();
 }
 
+QList<QPointer<QWidget>> WindowsOpenNow()
+{
+    QList<QPointer<QWidget>> open;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            open.append(window);
+    }
+    return open;
+}
+
+// The window on top when it is none of `before`.
+QWidget* NewWindowOnTop(const QList<QPointer<QWidget>>& before)
+{
+    QWidget* window = WindowOnTop();
+    if (!window || !window->isVisible())
+        return nullptr;
+    for (const QPointer<QWidget>& open : before) {
+        if (open.data() == window)
+            return nullptr;
+    }
+    return window;
+}
+
 }  // namespace
 
 NextWindow::NextWindow(WindowStep step, QString what, std::chrono::milliseconds patience)
-    : step_(std::move(step)), what_(std::move(what)), deadline_(patience)
+    : step_(std::move(step)), what_(std::move(what)), openBefore_(WindowsOpenNow()), deadline_(patience)
 {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible())
-            openBefore_.append(window);
-    }
     poll_.setInterval(0);
     QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
     poll_.start();
@@ -48,19 +67,9 @@ NextWindow::~NextWindow()
         QTest::qFail(qPrintable(what_ + QStringLiteral(" did not open")), __FILE__, __LINE__);
 }
 
-bool NextWindow::WasOpenBefore(const QWidget* window) const
-{
-    for (const QPointer<QWidget>& open : openBefore_) {
-        if (open.data() == window)
-            return true;
-    }
-    return false;
-}
-
 void NextWindow::Poll()
 {
-    QWidget* window = WindowOnTop();
-    if (window && window->isVisible() && !WasOpenBefore(window)) {
+    if (QWidget* window = NewWindowOnTop(openBefore_)) {
         poll_.stop();
         ran_ = true;
         const QPointer<QWidget> guard(window);
@@ -73,6 +82,22 @@ void NextWindow::Poll()
         gaveUp_ = true;
         QTest::qFail(qPrintable(what_ + QStringLiteral(" did not open in time")), __FILE__, __LINE__);
     }
+}
+
+void WithoutNewWindow(const std::function<void()>& action, const QString& what)
+{
+    const QList<QPointer<QWidget>> before = WindowsOpenNow();
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget* window = NewWindowOnTop(before)) {
+            QTest::qFail(qPrintable(what + QStringLiteral(" opened \"%1\"").arg(window->windowTitle())),
+                         __FILE__, __LINE__);
+            CloseIfOpen(window);
+        }
+    });
+    poll.start();
+    action();
 }
 
 int RunModal(CDialog& dialog, const std::function<void()>& step)

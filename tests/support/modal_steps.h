@@ -40,7 +40,6 @@ public:
 
 private:
     void Poll();
-    bool WasOpenBefore(const QWidget* window) const;
 
     WindowStep step_;
     QString what_;
@@ -50,6 +49,10 @@ private:
     bool ran_ = false;
     bool gaveUp_ = false;
 };
+
+// Runs `action`, which must open no window: one that opens all the same fails
+// the test and is closed at once, so the action returns.
+void WithoutNewWindow(const std::function<void()>& action, const QString& what);
 
 // Opens `dialog` modally and runs `step` inside it; a dialog the step leaves
 // open is ended with kLeftOpen. Returns what DoModal returned.

@@ -22,8 +22,10 @@ QList<QWidget*> OpenWindows()
 QStringList OpenWindowCaptions()
 {
     QStringList captions;
-    for (const QWidget* window : OpenWindows())
-        captions << window->windowTitle();
+    for (const QWidget* window : OpenWindows()) {
+        const QString title = window->windowTitle();
+        captions << (title.isEmpty() ? QString::fromLatin1(window->metaObject()->className()) : title);
+    }
     return captions;
 }
 

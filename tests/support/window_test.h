@@ -6,7 +6,8 @@
 
 #include <QStringList>
 
-// The captions of the top-level windows on screen now.
+// The captions of the top-level windows on screen now (the class name of
+// one without a caption).
 QStringList OpenWindowCaptions();
 
 class WindowTest : public ScratchDirTest {
