@@ -3,36 +3,33 @@
 // edges, and "ブー！" in the heavy result font keeps the two marks of ブ apart
 // and inside the box. Each check runs at the scale factor this process has,
 // and again in a child process for each scale factor a desktop commonly uses.
+#include "control_ids.h"
 #include "dialog_controls.h"
+#include "dialog_items.h"
 #include "game_dlg.h"
 #include "manual_dlg.h"
+#include "modal_steps.h"
 #include "record_store.h"
 #include "round.h"
 #include "score_dlg.h"
+#include "test_main.h"
 #include "win_app.h"
+#include "window_test.h"
 
 #include <QDialog>
-#include <QDir>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <cmath>
 #include <functional>
 #include <vector>
 
 namespace {
-
-constexpr int kTry = 1005;
-constexpr int kResult = 1008;
-constexpr int kFirstDigitBox = 1009;
-constexpr int kFirstKey = 1013;  // "１"; "０" is 1022
 
 bool IsDark(QRgb pixel) { return qGray(pixel) < 64; }
 
@@ -141,7 +138,7 @@ RandomSource Deal1234()
 
 }  // namespace
 
-class FinePixelsTest : public QObject {
+class FinePixelsTest : public WindowTest {
     Q_OBJECT
 
 private slots:
@@ -208,16 +205,14 @@ void FinePixelsTest::heavyWeightsOverstrikeOnlyWithoutAFace()
 // Ten tries of 5678 against 1234, all pressed on the window's own controls.
 void FinePixelsTest::LoseARound(CGameDlg& game)
 {
-    QWidget* window = game.window();
-    for (int position = 0; position < 4; ++position) {
-        const QPoint box = game.ItemRect(kFirstDigitBox + position).center();
-        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, box);
-        QTest::mouseClick(game.GetDlgItem(kFirstKey + 4 + position), Qt::LeftButton);  // "５"–"８"
+    for (int position = 1; position <= 4; ++position) {
+        PressAt(game, game.ItemRect(DigitBoxId(position)).center(), Qt::LeftButton);
+        Click(game, DigitKeyId(4 + position));  // "５"–"８"
     }
     for (int tryNumber = 1; tryNumber <= 10; ++tryNumber)
-        QTest::mouseClick(game.GetDlgItem(kTry), Qt::LeftButton);
-    QCOMPARE(game.GetDlgItem(kResult)->property("text").toString(), QStringLiteral("ブー！"));
-    QVERIFY(!game.GetDlgItem(kTry)->isEnabled());
+        Click(game, IDC_TRY);
+    QCOMPARE(ItemText(game, IDC_RESULT), QStringLiteral("ブー！"));
+    QVERIFY(!game.GetDlgItem(IDC_TRY)->isEnabled());
 }
 
 void FinePixelsTest::CheckButtonFrames(CGameDlg& game)
@@ -238,7 +233,7 @@ void FinePixelsTest::CheckButtonFrames(CGameDlg& game)
 
 void FinePixelsTest::CheckVoicingMarks(CGameDlg& game)
 {
-    auto* result = qobject_cast<QLabel*>(game.GetDlgItem(kResult));
+    auto* result = qobject_cast<QLabel*>(game.GetDlgItem(IDC_RESULT));
     const QImage grabbed = result->grab().toImage();
     const qreal scale = grabbed.devicePixelRatio();
     // The device pixels inside the sunken edge, where the text is painted.
@@ -268,28 +263,18 @@ void FinePixelsTest::CheckVoicingMarks(CGameDlg& game)
 
 void FinePixelsTest::afterALostRound()
 {
-    QTemporaryDir directory;  // the game's NumApp.dat lives here
-    QVERIFY(directory.isValid());
-    const QString previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(directory.path()));
-
     RoundState round(Deal1234());
-    RecordStore record;
+    RecordStore record;  // NumApp.dat in the test's scratch directory
     CScoreDlg score(record);
     CManualDlg manual;
-    {
-        CGameDlg game(round, record, score, manual);
-        QTimer::singleShot(0, [&] {
-            LoseARound(game);
-            if (!QTest::currentTestFailed())
-                CheckButtonFrames(game);
-            if (!QTest::currentTestFailed())
-                CheckVoicingMarks(game);
-            game.EndDialog(IDCANCEL);
-        });
-        game.DoModal();
-    }
-    QDir::setCurrent(previous);
+    CGameDlg game(round, record, score, manual);
+    RunModal(game, [&] {
+        LoseARound(game);
+        if (!QTest::currentTestFailed())
+            CheckButtonFrames(game);
+        if (!QTest::currentTestFailed())
+            CheckVoicingMarks(game);
+    });
 }
 
 void FinePixelsTest::atEachScaleFactor_data()
@@ -316,11 +301,6 @@ void FinePixelsTest::atEachScaleFactor()
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
 }
 
-int main(int argc, char** argv)
-{
-    CWinApp app(argc, argv);
-    FinePixelsTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+NUMAPP_TEST_MAIN(CWinApp, FinePixelsTest)
 
 #include "fine_pixels_test.moc"

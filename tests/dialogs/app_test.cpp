@@ -1,7 +1,11 @@
 // The application object: start-up, message boxes, resources, fonts, style.
-#include "dialog_test_support.h"
+#include "dialog.h"
 #include "gdi.h"
+#include "modal_steps.h"
 #include "resources.h"
+#include "test_main.h"
+#include "win_app.h"
+#include "window_test.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -59,7 +63,7 @@ int InkOf(const QFont& font, const QString& glyph)
     return ink;
 }
 
-// Answers the real message box that opens next and tells what it showed.
+// What a real message box showed.
 struct BoxSeen {
     QString title;
     QString text;
@@ -67,25 +71,23 @@ struct BoxSeen {
     QStringList buttons;
 };
 
-void AnswerNextBox(BoxSeen& seen, int key, const QString& clickText = {})
+// Reads the box and answers it: a click on the button of that text, or
+// else the key.
+void AnswerBox(QWidget& window, BoxSeen& seen, int key, const QString& clickText)
 {
-    WhenNextLoopRuns([&seen, key, clickText] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        seen = {box->windowTitle(), box->text(), box->icon(), {}};
-        QPushButton* toClick = nullptr;
-        for (QAbstractButton* button : box->buttons()) {
-            seen.buttons << button->text();
-            if (button->text() == clickText)
-                toClick = qobject_cast<QPushButton*>(button);
-        }
-        if (toClick)
-            QTest::mouseClick(toClick, Qt::LeftButton);
-        else
-            QTest::keyClick(box, Qt::Key(key));
-        if (QApplication::activeModalWidget() == box)
-            box->done(0);  // never leave a box open
-    });
+    auto* box = qobject_cast<QMessageBox*>(&window);
+    QVERIFY(box);
+    seen = {box->windowTitle(), box->text(), box->icon(), {}};
+    QPushButton* toClick = nullptr;
+    for (QAbstractButton* button : box->buttons()) {
+        seen.buttons << button->text();
+        if (button->text() == clickText)
+            toClick = qobject_cast<QPushButton*>(button);
+    }
+    if (toClick)
+        QTest::mouseClick(toClick, Qt::LeftButton);
+    else
+        QTest::keyClick(box, Qt::Key(key));
 }
 
 // Where a blown-up icon is not its design with each pixel repeated as a
@@ -106,7 +108,7 @@ QString FirstPixelNotRepeated(const QImage& icon, const QImage& design)
 
 }  // namespace
 
-class AppTest : public QObject {
+class AppTest : public WindowTest {
     Q_OBJECT
 
 private slots:
@@ -153,7 +155,7 @@ void AppTest::runEntersTheEventLoopWhenInitialisationSucceeds()
 
 void AppTest::titleIsTheExecutableName()
 {
-    QCOMPARE(App().Title(), QStringLiteral("tst_app"));
+    QCOMPARE(App().Title(), QStringLiteral("app_test"));
 }
 
 void AppTest::messageBoxSeamSeesTheRequest_data()
@@ -185,7 +187,7 @@ void AppTest::messageBoxSeamSeesTheRequest()
     QCOMPARE(got, answer);
     QCOMPARE(seen.size(), 1u);
     QCOMPARE(seen[0].text, text);
-    QCOMPARE(seen[0].title, QStringLiteral("tst_app"));
+    QCOMPARE(seen[0].title, QStringLiteral("app_test"));
     QCOMPARE(int(seen[0].icon), icon);
     QCOMPARE(int(seen[0].buttons), buttons);
 }
@@ -222,10 +224,11 @@ void AppTest::realMessageBox()
     QFETCH(QStringList, buttonTexts);
 
     BoxSeen seen;
-    AnswerNextBox(seen, key, click);
+    const NextWindow inBox([&](QWidget& box) { AnswerBox(box, seen, key, click); },
+                           QStringLiteral("the message box"));
     const QString text = QStringLiteral("本当に成績をクリアしていいですか？");
     QCOMPARE(AfxMessageBox(text, MessageIcon(icon), MessageButtons(buttons)), answer);
-    QCOMPARE(seen.title, QStringLiteral("tst_app"));
+    QCOMPARE(seen.title, QStringLiteral("app_test"));
     QCOMPARE(seen.text, text);
     QCOMPARE(seen.icon, icon == int(MessageIcon::Question) ? QMessageBox::Question : QMessageBox::Warning);
     QCOMPARE(seen.buttons, buttonTexts);
@@ -373,11 +376,5 @@ void AppTest::threeDimensionalLook()
     QVERIFY(palette.color(QPalette::Dark) != palette.color(QPalette::Button));
 }
 
-int main(int argc, char** argv)
-{
-    TestApp app(argc, argv);
-    AppTest test;
-    return QTest::qExec(&test, argc, argv);
-}
-
-#include "tst_app.moc"
+NUMAPP_TEST_MAIN(TestApp, AppTest)
+#include "app_test.moc"
