@@ -14,15 +14,12 @@ if ! command -v xdotool >/dev/null && ! command -v xwininfo >/dev/null; then
     exit 1
 fi
 
+# shellcheck source=tests/xvfb.sh
+. "$(dirname "$0")/../xvfb.sh"
+
 work=$(mktemp -d)
 xvfb_pid=
 game_pid=
-stop() {
-    if [ -n "$1" ]; then
-        kill "$1" 2>/dev/null || true
-        wait "$1" 2>/dev/null || true
-    fi
-}
 cleanup() {
     stop "$game_pid"
     stop "$xvfb_pid"
@@ -30,24 +27,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display and writes its number to the descriptor, so
-# tests running in parallel never share a display.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-
-# Waits up to 20 s for a condition, in steps of a tenth of a second.
-wait_for() {
-    local step
-    for step in $(seq 200); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-display_ready() { [ -s "$work/display" ]; }
-wait_for display_ready || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-display=":$(head -n1 "$work/display")"
+start_xvfb "$work" || exit 1
+display=$DISPLAY
 echo "display $display"
 
 mkdir "$work/run"
