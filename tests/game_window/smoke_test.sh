@@ -14,9 +14,9 @@ if ! command -v xdotool >/dev/null && ! command -v xwininfo >/dev/null; then
     exit 1
 fi
 
-# shellcheck source=SCRIPTDIR/../xvfb_display.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../xvfb_display.sh"
-start_xvfb
+# shellcheck source=tests/xvfb.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
+start_xvfb || exit 1
 
 mkdir "$work/run"
 (cd "$work/run" && exec env DISPLAY="$display" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 "$game") \
