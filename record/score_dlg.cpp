@@ -1,6 +1,7 @@
 #include "score_dlg.h"
 
 #include "record_store.h"
+#include "record_warning.h"
 #include "resources.h"
 #include "texts.h"
 #include "win_app.h"
@@ -55,6 +56,6 @@ void CScoreDlg::OnClear()
                                      MessageIcon::Question, MessageButtons::YesNo);
     if (answer != IDYES)
         return;
-    record_->ClearRecord();
+    CountOrWarn(*record_, &RecordStore::ClearRecord);
     FillValues();
 }

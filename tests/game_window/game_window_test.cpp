@@ -768,7 +768,9 @@ void GameWindowTest::recordNotSaved()
         const MessageBoxRequest& request = session.asked().front();
         QVERIFY(session.askedOverWindow().front());
         QCOMPARE(request.title, AfxGetApp()->Title());
-        QCOMPARE(request.text, Utf8(kTextRecordNotSaved));
+        // The fixed first line, then where the file is and what is wrong.
+        const QString path = QDir::current().absoluteFilePath(QStringLiteral("NumApp.dat"));
+        QCOMPARE(request.text, Utf8(kTextRecordNotSaved) + u'\n' + path + Utf8("：ディレクトリです"));
         QCOMPARE(request.icon, MessageIcon::Exclamation);
         QCOMPARE(request.buttons, MessageButtons::Ok);
         // The game goes on with the record in memory.

@@ -86,7 +86,7 @@ private slots:
     {
         RecordStore mine;
         mine.OpenRecord();
-        QVERIFY2(mine.persistent(), mine.failure().c_str());
+        QVERIFY2(mine.persistent(), Describe(mine.failure()).constData());
         Pipe toTest;
         Pipe toCopy;
         QVERIFY(toTest.ok() && toCopy.ok());

@@ -25,8 +25,12 @@
 // relative to the current directory. The old one is restored on the way out.
 class ScratchDir {
 public:
-    ScratchDir()
-        : previous_(QDir::currentPath()), entered_(dir_.isValid() && QDir::setCurrent(dir_.path()))
+    ScratchDir() : ScratchDir(QDir::tempPath()) {}
+    // In a directory of its own under `parent`.
+    explicit ScratchDir(const QString& parent)
+        : previous_(QDir::currentPath()),
+          dir_(parent + "/record-test-XXXXXX"),
+          entered_(dir_.isValid() && QDir::setCurrent(dir_.path()))
     {
     }
     ~ScratchDir() { QDir::setCurrent(previous_); }
@@ -60,6 +64,13 @@ private slots:
 private:
     std::optional<ScratchDir> scratch_;
 };
+
+// The failure in words a failed check can show.
+inline QByteArray Describe(const RecordFailure& failure)
+{
+    return QByteArray("kind ") + QByteArray::number(static_cast<int>(failure.kind)) + ", errno " +
+           QByteArray::number(failure.error) + ", path " + QByteArray::fromStdString(failure.path);
+}
 
 // The bytes as read() returns them, so nothing but the file itself can
 // account for what a test sees.
