@@ -67,7 +67,7 @@ private slots:
             }));
             QVERIFY(copies.back()->started());
         }
-        // Every copy has mapped the file before any starts counting.
+        // Every copy has opened the file before any starts counting.
         for (int i = 0; i < kCopies; ++i) {
             QCOMPARE(ready.Receive(), 'R');
         }
