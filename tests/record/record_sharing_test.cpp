@@ -34,7 +34,8 @@ private slots:
         QTest::addColumn<QString>("parent");
         QTest::addColumn<int>("winsEach");
         QTest::newRow("tmpfs") << "/dev/shm" << 10000;
-        QTest::newRow("disk") << QDir::tempPath() << 30;
+        // Next to the test program: the build tree is on a real disk.
+        QTest::newRow("disk") << QCoreApplication::applicationDirPath() << 30;
     }
     void simultaneousCountsAreAllKept()
     {

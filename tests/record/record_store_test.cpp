@@ -94,7 +94,7 @@ private slots:
         ::umask(previousMask);
         QVERIFY2(store.persistent(), Describe(store.failure()).constData());
         QCOMPARE(store.failure().kind, RecordFailure::Kind::None);
-        QCOMPARE(QString::fromStdString(store.failure().path), QDir(scratchPath()).absoluteFilePath("NumApp.dat"));
+        QCOMPARE(QString::fromStdString(store.failure().path), QDir::current().absoluteFilePath("NumApp.dat"));
         QCOMPARE(FileBytes(), QByteArray(20, '\0'));
         QCOMPARE(StoreCounters(store), Counters({0, 0, 0, 0, 0}));
         QCOMPARE(store.AverageTries(), 0.0);
@@ -255,7 +255,7 @@ private slots:
             store.OpenRecord();
             QVERIFY(!store.persistent());
             QCOMPARE(store.failure().kind, reason);
-            QCOMPARE(QString::fromStdString(store.failure().path), QDir(scratchPath()).absoluteFilePath("NumApp.dat"));
+            QCOMPARE(QString::fromStdString(store.failure().path), QDir::current().absoluteFilePath("NumApp.dat"));
             QCOMPARE(OpenDescriptorCount(), descriptors);
             QCOMPARE(StoreCounters(store), Counters({0, 0, 0, 0, 0}));
 
