@@ -1,5 +1,6 @@
 // Selecting, marking, the keypad and the swap on the board.
 #include "round_fixture.h"
+#include "test_main.h"
 
 #include <QTest>
 
@@ -229,5 +230,5 @@ void GuessEditingTest::sameDigitTwiceIsRefused()
     QCOMPARE(round.tryCount, 0);
 }
 
-QTEST_APPLESS_MAIN(GuessEditingTest)
+NUMAPP_TEST_MAIN(QCoreApplication, GuessEditingTest)
 #include "guess_editing_test.moc"

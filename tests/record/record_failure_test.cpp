@@ -4,7 +4,10 @@
 // store must never crash, never write into a file that is no longer the
 // record, and never lose a count without saying so.
 #include "record_store.h"
-#include "record_test_support.h"
+#include "child_process.h"
+#include "record_file.h"
+#include "scratch_dir.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -63,7 +66,7 @@ bool Damage(const QString& action)
         return ::unlink(RecordStore::kFileName) == 0;
     }
     if (action == "replace") {
-        return WriteFile(RecordBytes({7, 7, 7, 7, 7}), "new.dat") &&
+        return WriteFileBytes(EncodeRecord({7, 7, 7, 7, 7}), "new.dat") &&
                ::rename("new.dat", RecordStore::kFileName) == 0;
     }
     if (action == "replace by a symlink") {
@@ -187,11 +190,11 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<Kind>("reason");
         QTest::addColumn<QByteArray>("nameAfter");  // what NumApp.dat then holds
-        const QByteArray counted = RecordBytes({1, 0, 6, 3, 24});
+        const QByteArray counted = EncodeRecord({1, 0, 6, 3, 24});
         QTest::newRow("truncated to 0") << "truncate to 0" << Kind::FileShrunk << QByteArray();
         QTest::newRow("truncated to 10") << "truncate to 10" << Kind::FileShrunk << counted.left(10);
         QTest::newRow("deleted") << "delete" << Kind::FileReplaced << QByteArray();
-        QTest::newRow("replaced") << "replace" << Kind::FileReplaced << RecordBytes({7, 7, 7, 7, 7});
+        QTest::newRow("replaced") << "replace" << Kind::FileReplaced << EncodeRecord({7, 7, 7, 7, 7});
         QTest::newRow("replaced by a symlink to it") << "replace by a symlink" << Kind::FileReplaced << counted;
         QTest::newRow("directory deleted") << "delete the directory" << Kind::FileReplaced << QByteArray();
     }
@@ -204,41 +207,41 @@ private slots:
         QFETCH(QByteArray, nameAfter);
         QVERIFY(QDir().mkdir("game") && QDir::setCurrent("game"));
         const QString path = QDir::current().absoluteFilePath(RecordStore::kFileName);
-        QVERIFY(WriteFile(RecordBytes({2, 1, 5, 3, 20})));
+        QVERIFY(WriteFileBytes(EncodeRecord({2, 1, 5, 3, 20})));
 
         RecordStore store;
         store.OpenRecord();
         store.BeginRun();
         store.CountWin(4);
-        QVERIFY2(store.persistent(), Describe(store.failure()));
+        QVERIFY2(store.persistent(), Describe(store.failure()).constData());
         const Descriptor opened(::open(RecordStore::kFileName, O_RDONLY | O_CLOEXEC));
         QVERIFY(opened.get() >= 0);
 
         QVERIFY(Damage(action));
         const QByteArray openedAfterDamage = DescriptorBytes(opened.get());
         // Reading a file cut short shows the last record counted, not zeros.
-        QCOMPARE(StoreCounters(store), Counters({1, 0, 6, 3, 24}));
+        QCOMPARE(CountersOf(store), (RecordCounters{1, 0, 6, 3, 24}));
 
         store.CountWin(6);
         QVERIFY(!store.persistent());
         QCOMPARE(store.failure().kind, reason);
         QCOMPARE(QString::fromStdString(store.failure().path), path);
-        QCOMPARE(StoreCounters(store), Counters({2, 0, 7, 3, 30}));
+        QCOMPARE(CountersOf(store), (RecordCounters{2, 0, 7, 3, 30}));
         store.CountLoss();
-        QCOMPARE(StoreCounters(store), Counters({2, 1, 7, 4, 30}));
+        QCOMPARE(CountersOf(store), (RecordCounters{2, 1, 7, 4, 30}));
         QCOMPARE(store.failure().kind, reason);
 
         QCOMPARE(DescriptorBytes(opened.get()), openedAfterDamage);
-        QCOMPARE(FileBytes(), nameAfter);
+        QCOMPARE(ReadFileBytes(), nameAfter);
     }
 
     void diskFaultWhileCounting_data()
     {
         QTest::addColumn<int>("fault");
         QTest::addColumn<QByteArray>("fileAfter");
-        const QByteArray before = RecordBytes({0, 0, 9, 9, 45});
-        const QByteArray won = RecordBytes({1, 0, 10, 9, 48});
-        const QByteArray wonAndLost = RecordBytes({1, 1, 10, 10, 48});
+        const QByteArray before = EncodeRecord({0, 0, 9, 9, 45});
+        const QByteArray won = EncodeRecord({1, 0, 10, 9, 48});
+        const QByteArray wonAndLost = EncodeRecord({1, 1, 10, 10, 48});
         const QList<QByteArray> fileAfter = {
             before, before, won.left(8) + before.mid(8), won, won, wonAndLost, wonAndLost,
         };
@@ -254,27 +257,27 @@ private slots:
         QFETCH(int, fault);
         QFETCH(QByteArray, fileAfter);
         const DiskFault& disk = kDiskFaults[fault];
-        QVERIFY(WriteFile(RecordBytes({0, 0, 9, 9, 45})));
+        QVERIFY(WriteFileBytes(EncodeRecord({0, 0, 9, 9, 45})));
 
         RecordStore store(disk.calls);
         store.OpenRecord();
-        QVERIFY2(store.persistent(), Describe(store.failure()));
+        QVERIFY2(store.persistent(), Describe(store.failure()).constData());
         store.CountWin(3);
         QCOMPARE(store.persistent(), disk.kind == Kind::None);
         QCOMPARE(store.failure().kind, disk.kind);
         QCOMPARE(store.failure().error, disk.error);
-        QCOMPARE(StoreCounters(store), Counters({1, 0, 10, 9, 48}));
+        QCOMPARE(CountersOf(store), (RecordCounters{1, 0, 10, 9, 48}));
         store.CountLoss();
-        QCOMPARE(StoreCounters(store), Counters({1, 1, 10, 10, 48}));
+        QCOMPARE(CountersOf(store), (RecordCounters{1, 1, 10, 10, 48}));
         QCOMPARE(store.failure().kind, disk.kind);
-        QCOMPARE(FileBytes(), fileAfter);
+        QCOMPARE(ReadFileBytes(), fileAfter);
     }
 
     // The same through the kernel: a file size limit of 0 refuses every
     // write. The limit is set in a child, so this process keeps its own.
     void fileSizeLimitWhileCountingIsReported()
     {
-        QVERIFY(WriteFile(RecordBytes({0, 0, 2, 1, 8})));
+        QVERIFY(WriteFileBytes(EncodeRecord({0, 0, 2, 1, 8})));
         ChildProcess child([] {
             ::signal(SIGXFSZ, SIG_IGN);
             RecordStore store;
@@ -289,11 +292,11 @@ private slots:
                 return 1;
             }
             store.CountLoss();
-            return StoreCounters(store) == Counters({1, 1, 3, 2, 13}) ? 0 : 2;
+            return CountersOf(store) == (RecordCounters{1, 1, 3, 2, 13}) ? 0 : 2;
         });
         QVERIFY(child.started());
         QCOMPARE(child.Wait(), 0);
-        QCOMPARE(FileBytes(), RecordBytes({0, 0, 2, 1, 8}));
+        QCOMPARE(ReadFileBytes(), EncodeRecord({0, 0, 2, 1, 8}));
     }
 
     // A full disk shows at open, not as a crash at the first count, and
@@ -317,7 +320,7 @@ private slots:
             QCOMPARE(store.failure().error, ENOSPC);
             store.BeginRun();
             store.CountWin(2);
-            QCOMPARE(StoreCounters(store), Counters({1, 0, 1, 0, 2}));
+            QCOMPARE(CountersOf(store), (RecordCounters{1, 0, 1, 0, 2}));
 
             struct stat status {};
             QCOMPARE(::stat(RecordStore::kFileName, &status), 0);
@@ -328,36 +331,38 @@ private slots:
 
     void countersStopAtTheirLimit_data()
     {
-        QTest::addColumn<Counters>("before");
+        QTest::addColumn<RecordCounters>("before");
         QTest::addColumn<int>("tries");  // 0 counts a loss
-        QTest::addColumn<Counters>("after");
-        QTest::newRow("run wins") << Counters{kMax, 0, 4, 0, 10} << 3 << Counters{kMax, 0, 5, 0, 13};
-        QTest::newRow("total wins") << Counters{0, 0, kMax, 0, 10} << 3 << Counters{1, 0, kMax, 0, 13};
-        QTest::newRow("try sum") << Counters{0, 0, 4, 0, kMax - 2} << 5 << Counters{1, 0, 5, 0, kMax};
-        QTest::newRow("losses") << Counters{0, kMax, 0, kMax, 0} << 0 << Counters{0, kMax, 0, kMax, 0};
+        QTest::addColumn<RecordCounters>("after");
+        QTest::newRow("run wins") << RecordCounters{kMax, 0, 4, 0, 10} << 3 << RecordCounters{kMax, 0, 5, 0, 13};
+        QTest::newRow("total wins") << RecordCounters{0, 0, kMax, 0, 10} << 3 << RecordCounters{1, 0, kMax, 0, 13};
+        QTest::newRow("try sum") << RecordCounters{0, 0, 4, 0, kMax - 2} << 5 << RecordCounters{1, 0, 5, 0, kMax};
+        QTest::newRow("losses") << RecordCounters{0, kMax, 0, kMax, 0} << 0 << RecordCounters{0, kMax, 0, kMax, 0};
     }
     // Twice, so that a counter once at the limit is seen to stay there.
     void countersStopAtTheirLimit()
     {
-        QFETCH(Counters, before);
+        QFETCH(RecordCounters, before);
         QFETCH(int, tries);
-        QFETCH(Counters, after);
-        QVERIFY(WriteFile(RecordBytes(before)));
+        QFETCH(RecordCounters, after);
+        QVERIFY(WriteFileBytes(EncodeRecord(before)));
         RecordStore store;
         store.OpenRecord();
-        QVERIFY2(store.persistent(), Describe(store.failure()));
+        QVERIFY2(store.persistent(), Describe(store.failure()).constData());
 
         tries == 0 ? store.CountLoss() : store.CountWin(tries);
-        QCOMPARE(FileCounters(FileBytes()), after);
+        QCOMPARE(ReadRecordFile(), after);
         tries == 0 ? store.CountLoss() : store.CountWin(tries);
-        for (int field = 0; field < 5; ++field) {
-            if (after[field] == kMax) {
-                QCOMPARE(FileCounters(FileBytes())[field], kMax);
+        const RecordCounters again = ReadRecordFile();
+        for (const auto field : {&RecordCounters::runWins, &RecordCounters::runLosses, &RecordCounters::totalWins,
+                                 &RecordCounters::totalLosses, &RecordCounters::winTrySum}) {
+            if (after.*field == kMax) {
+                QCOMPARE(again.*field, kMax);
             }
         }
         QVERIFY(store.persistent());
     }
 };
 
-QTEST_GUILESS_MAIN(RecordFailureTest)
+NUMAPP_TEST_MAIN(QCoreApplication, RecordFailureTest)
 #include "record_failure_test.moc"

@@ -1,7 +1,10 @@
 // Several running copies, each a process with a store of its own, sharing
 // the one record file live.
 #include "record_store.h"
-#include "record_test_support.h"
+#include "child_process.h"
+#include "record_file.h"
+#include "scratch_dir.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -80,7 +83,7 @@ private slots:
         }
 
         const int wins = kCopies * winsEach;
-        QCOMPARE(FileBytes(), RecordBytes({wins, 0, wins, 0, kCopies * trySumEach}));
+        QCOMPARE(ReadFileBytes(), EncodeRecord({wins, 0, wins, 0, kCopies * trySumEach}));
     }
 
     // A copy killed at any moment leaves a whole record: the one before its
@@ -95,7 +98,7 @@ private slots:
             QVERIFY(onTmpfs->entered());
         }
         for (int round = 0; round < 20; ++round) {
-            QVERIFY(WriteFile(QByteArray(20, '\0')));
+            QVERIFY(WriteFileBytes(QByteArray(20, '\0')));
             Pipe started;
             QVERIFY(started.ok());
             ChildProcess copy([&] {
@@ -118,25 +121,25 @@ private slots:
             copy.Kill();
             QCOMPARE(copy.Wait(), -SIGKILL);
 
-            const QByteArray bytes = FileBytes();
+            const QByteArray bytes = ReadFileBytes();
             QCOMPARE(bytes.size(), 20);
-            const Counters counters = FileCounters(bytes);
-            const std::int32_t wins = counters[2];
+            const RecordCounters counters = DecodeRecord(bytes);
+            const std::int32_t wins = counters.totalWins;
             QVERIFY(wins >= 1);
             std::int32_t trySum = 0;
             for (int win = 0; win < wins; ++win) {
                 trySum += 1 + win % 10;
             }
-            QCOMPARE(counters[0], wins);
-            QCOMPARE(counters[1], counters[3]);
-            QVERIFY2(counters[3] == wins || counters[3] == wins - 1, bytes.toHex().constData());
-            QCOMPARE(counters[4], trySum);
+            QCOMPARE(counters.runWins, wins);
+            QCOMPARE(counters.runLosses, counters.totalLosses);
+            QVERIFY2(counters.totalLosses == wins || counters.totalLosses == wins - 1, bytes.toHex().constData());
+            QCOMPARE(counters.winTrySum, trySum);
 
             // The lock died with the copy: the next one counts at once.
             RecordStore next;
             next.OpenRecord();
             next.CountLoss();
-            QVERIFY2(next.persistent(), Describe(next.failure()));
+            QVERIFY2(next.persistent(), Describe(next.failure()).constData());
         }
     }
 
@@ -144,7 +147,7 @@ private slots:
     // file when the call returned.
     void killedCopyLeavesItsCount()
     {
-        QVERIFY(WriteFile(RecordBytes({0, 0, 2, 3, 9})));
+        QVERIFY(WriteFileBytes(EncodeRecord({0, 0, 2, 3, 9})));
         Pipe counted;
         QVERIFY(counted.ok());
         ChildProcess copy([&] {
@@ -163,7 +166,7 @@ private slots:
         copy.Kill();
         QCOMPARE(copy.Wait(), -SIGKILL);
 
-        QCOMPARE(FileBytes(), RecordBytes({1, 1, 3, 4, 15}));
+        QCOMPARE(ReadFileBytes(), EncodeRecord({1, 1, 3, 4, 15}));
     }
 
     // Two open stores, neither reopened: each sees what the other counts,
@@ -192,7 +195,7 @@ private slots:
         QVERIFY(copy.started());
 
         QCOMPARE(toTest.Receive(), 'W');
-        QCOMPARE(StoreCounters(mine), Counters({1, 0, 1, 0, 3}));
+        QCOMPARE(CountersOf(mine), (RecordCounters{1, 0, 1, 0, 3}));
         mine.CountLoss();
         mine.BeginRun();
         QVERIFY(toCopy.Send('L'));
@@ -200,5 +203,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(RecordSharingTest)
+NUMAPP_TEST_MAIN(QCoreApplication, RecordSharingTest)
 #include "record_sharing_test.moc"
