@@ -3,6 +3,7 @@
 #include "about_dlg.h"
 #include "control_ids.h"
 #include "manual_dlg.h"
+#include "record_warning.h"
 #include "resources.h"
 #include "round.h"
 #include "score_dlg.h"
@@ -76,14 +77,10 @@ bool CGameDlg::OnInitDialog()
     StartRound(round_);
 
     // Queued so that the message box opens over the window, not before it.
+    // A record that opened but could not start the run is no better off.
     if (!record_.persistent())
-        QTimer::singleShot(0, window(), [this] { TellRecordNotSaved(); });
+        QTimer::singleShot(0, window(), [this] { WarnRecordNotSaved(record_); });
     return true;
-}
-
-void CGameDlg::TellRecordNotSaved()
-{
-    AfxMessageBox(Text(kTextRecordNotSaved), MessageIcon::Exclamation, MessageButtons::Ok);
 }
 
 void CGameDlg::OnCtlColor(CtlColor& colour, int controlId, CtlKind kind)
@@ -168,14 +165,14 @@ void CGameDlg::OnTry()
         break;
     case TryOutcome::Kind::Won:
         EnableItem(IDC_TRY, false);
-        record_.CountWin(outcome.triesUsed);
         SetDlgItemText(IDC_RESULT, Text(outcome.text));
+        CountOrWarn(record_, &RecordStore::CountWin, outcome.triesUsed);
         break;
     case TryOutcome::Kind::Lost:
         EnableItem(IDC_TRY, false);
         ShowDigits();
-        record_.CountLoss();
         SetDlgItemText(IDC_RESULT, Text(outcome.text));
+        CountOrWarn(record_, &RecordStore::CountLoss);
         break;
     }
     RepaintDigits();
@@ -253,7 +250,7 @@ bool CGameDlg::AbandonRoundConfirmed()
                                      MessageButtons::YesNo);
     if (answer != IDYES)
         return false;
-    record_.CountLoss();
+    CountOrWarn(record_, &RecordStore::CountLoss);
     return true;
 }
 

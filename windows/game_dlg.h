@@ -48,7 +48,6 @@ private:
     // False when the player would rather keep the round in play; counts the
     // loss otherwise.
     bool AbandonRoundConfirmed();
-    void TellRecordNotSaved();
 
     std::optional<int> DigitBoxAt(QPoint client) const;
     void ShowDigits();

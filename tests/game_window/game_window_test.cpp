@@ -32,6 +32,8 @@
 #include <optional>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr QColor kResultRed(255, 0, 0);
@@ -241,6 +243,7 @@ private slots:
     void leaving_data();
     void leaving();
     void recordNotSaved();
+    void recordCutShortWhileOpen();
     void windowMenuOpensVersionBox();
     void scoreWindowShowsThisRecord();
     void helpKeyWhileManualOpen();
@@ -661,7 +664,9 @@ void GameWindowTest::recordNotSaved()
         const MessageBoxRequest& request = session.asked().front();
         QVERIFY(session.askedOverWindow().front());
         QCOMPARE(request.title, AfxGetApp()->Title());
-        QCOMPARE(request.text, Utf8(kTextRecordNotSaved));
+        // The fixed first line, then where the file is and what is wrong.
+        const QString path = QDir::current().absoluteFilePath(QStringLiteral("NumApp.dat"));
+        QCOMPARE(request.text, Utf8(kTextRecordNotSaved) + u'\n' + path + Utf8("：ディレクトリです"));
         QCOMPARE(request.icon, MessageIcon::Exclamation);
         QCOMPARE(request.buttons, MessageButtons::Ok);
         // The game goes on with the record in memory.
@@ -671,6 +676,53 @@ void GameWindowTest::recordNotSaved()
         QCOMPARE(session.asked().size(), std::size_t{1});
     });
     QVERIFY(QFileInfo(QStringLiteral("NumApp.dat")).isDir());
+}
+
+// Another program cuts NumApp.dat to nothing while the game runs. The next
+// win cannot reach the file: the game stays up, says so once, and keeps
+// the run's counts in memory, where the score window still finds them.
+void GameWindowTest::recordCutShortWhileOpen()
+{
+    Session session;
+    QString path;
+    QStringList shown;
+    session.Play([&] {
+        QVERIFY(session.game().record().persistent());
+        path = QDir::current().absoluteFilePath(QStringLiteral("NumApp.dat"));
+        QCOMPARE(::truncate("NumApp.dat", 0), 0);
+        session.EnterBoard("1234");
+        session.Click(IDC_TRY);
+        QCOMPARE(session.game().GetDlgItemText(IDC_RESULT), Utf8("大当り"));
+        {
+            const NextWindow inScore(
+                [&](QWidget& box) {
+                    for (QLabel* label : box.findChildren<QLabel*>())
+                        if (label->text().contains(Utf8("勝")) || label->text().endsWith(Utf8(" 回")))
+                            shown << label->text();
+                    QTest::mouseClick(ButtonTitled(&box, QStringLiteral("OK")), Qt::LeftButton);
+                },
+                QStringLiteral("the score window"));
+            session.Click(IDC_SCORE);
+        }
+        QVERIFY(session.game().IsOpen());
+        // The next round's win goes into memory without a second warning.
+        session.Click(IDC_NEXT_GAME);
+        session.EnterBoard("5678");
+        session.Click(IDC_TRY);
+        QCOMPARE(session.game().GetDlgItemText(IDC_RESULT), Utf8("大当り"));
+        QCOMPARE(session.game().record().totalWins(), 2);
+    });
+
+    QCOMPARE(session.asked().size(), std::size_t{1});
+    const MessageBoxRequest& request = session.asked().front();
+    QCOMPARE(request.text, Utf8("成績ファイル NumApp.dat に書き込めないため、この成績は保存されませんでした。\n") + path +
+                               Utf8("：ファイルがほかのプログラムに切り詰められました"));
+    QCOMPARE(request.icon, MessageIcon::Exclamation);
+    QCOMPARE(request.buttons, MessageButtons::Ok);
+    QCOMPARE(request.title, AfxGetApp()->Title());
+    QVERIFY(session.askedOverWindow().front());
+    QCOMPARE(shown, QStringList({Utf8("1勝 0敗"), Utf8("1勝 0敗"), Utf8("1.000000 回")}));
+    QCOMPARE(ReadFileBytes(), QByteArray());
 }
 
 void GameWindowTest::windowMenuOpensVersionBox()

@@ -11,6 +11,8 @@
 #include "window_test.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 
 #include <optional>
 #include <vector>
@@ -57,6 +59,7 @@ private slots:
     void showsTheRecord();
     void clearAnsweredNoChangesNothing();
     void clearAnsweredYesShowsZerosAndStaysOpen();
+    void clearOfALostFileIsReported();
     void openingAndClosingCountsNothing_data();
     void openingAndClosingCountsNothing();
     void valuesFitTheirLabels();
@@ -195,6 +198,33 @@ void ScoreWindowTest::clearAnsweredYesShowsZerosAndStaysOpen()
     QCOMPARE(afterWin.total, u"1勝 0敗"_s);
     QCOMPARE(afterWin.thisRun, u"1勝 0敗"_s);
     QCOMPARE(afterWin.average, u"3.000000 回"_s);
+}
+
+// The file was deleted behind the window: the clear goes into memory, the
+// player is told, and the window shows the cleared record.
+void ScoreWindowTest::clearOfALostFileIsReported()
+{
+    Play(*record_, "W4 L");
+    const QString path = QDir::current().absoluteFilePath(RecordStore::kFileName);
+    AnswerClearQuestion(IDYES);
+
+    ShownValues afterClear;
+    OpenAnd([&] {
+        QVERIFY(QFile::remove(RecordStore::kFileName));
+        Click(score_, IDC_CLEAR);
+        afterClear = Read(score_);
+    });
+
+    QCOMPARE(asked_.size(), std::size_t{2});
+    QCOMPARE(asked_[0].text, kClearQuestion);
+    QCOMPARE(asked_[1].text, u"成績ファイル NumApp.dat に書き込めないため、この成績は保存されませんでした。\n"_s + path +
+                                 u"：ファイルが削除されたか置き換えられました"_s);
+    QCOMPARE(asked_[1].icon, MessageIcon::Exclamation);
+    QCOMPARE(asked_[1].buttons, MessageButtons::Ok);
+    QVERIFY(!record_->persistent());
+    QCOMPARE(afterClear.total, u"0勝 0敗"_s);
+    QCOMPARE(afterClear.average, u"0.000000 回"_s);
+    QVERIFY(!QFile::exists(RecordStore::kFileName));
 }
 
 void ScoreWindowTest::openingAndClosingCountsNothing_data()
