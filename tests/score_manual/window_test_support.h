@@ -6,6 +6,8 @@
 #include "dialog_controls.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QDialog>
 #include <QDir>
 #include <QFontMetrics>
@@ -64,6 +66,26 @@ inline QList<const StaticLabel*> VisibleTexts(const CDialog& window)
             shown.append(label);
     }
     return shown;
+}
+
+// Presses a key on whatever has the focus in the window, as the keyboard does.
+inline void PressKey(const CDialog& window, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    QWidget* focus = window.window()->focusWidget();
+    QTest::keyClick(focus ? focus : window.window(), key, modifiers);
+}
+
+// What assistive technology reads for a widget.
+inline QString AccessibleName(const QWidget* widget)
+{
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(widget));
+    return control ? control->text(QAccessible::Name) : QString();
+}
+
+inline bool AccessiblyShown(const QWidget* widget)
+{
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(widget));
+    return control && !control->state().invisible;
 }
 
 // Each test function runs in a fresh empty directory, where NumApp.dat lands.
