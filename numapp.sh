@@ -8,7 +8,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$here/build"
 
 build_packages=(g++ cmake make qt6-base-dev fonts-ipafont-gothic)
-test_packages=(xvfb xauth xdotool x11-utils libx11-dev desktop-file-utils appstream)
+test_packages=(xvfb xauth xdotool x11-utils libx11-dev desktop-file-utils appstream
+               dbus at-spi2-core python3-pyatspi)
 
 install_missing() {
     local missing=() package
