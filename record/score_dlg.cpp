@@ -1,16 +1,12 @@
 #include "score_dlg.h"
 
+#include "control_ids.h"
 #include "record_store.h"
 #include "resources.h"
 #include "texts.h"
 #include "win_app.h"
 
 namespace {
-constexpr int IDC_CLEAR = 1014;
-constexpr int IDC_TOTAL = 1017;
-constexpr int IDC_THIS_RUN = 1018;
-constexpr int IDC_AVERAGE = 1019;
-
 // QString::asprintf formats in the C locale whatever the desktop's, so the
 // average keeps its decimal point.
 QString WinsLosses(int wins, int losses)

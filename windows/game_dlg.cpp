@@ -1,6 +1,7 @@
 #include "game_dlg.h"
 
 #include "about_dlg.h"
+#include "control_ids.h"
 #include "manual_dlg.h"
 #include "resources.h"
 #include "round.h"
@@ -15,30 +16,12 @@
 
 namespace {
 
-// Controls of the game window.
-constexpr int IDC_TRY = 1005;
-constexpr int IDC_HISTORY = 1007;
-constexpr int IDC_RESULT = 1008;
-constexpr int IDC_DIGIT1 = 1009;  // 1009–1012: the digit boxes, positions 1–4
-constexpr int IDC_KEY1 = 1013;    // 1013–1021: keys "１"–"９"
-constexpr int IDC_KEY0 = 1022;
-constexpr int IDC_PLUS_ONE = 1023;
-constexpr int IDC_MINUS_ONE = 1024;
-constexpr int IDC_SWAP = 1025;
-constexpr int IDC_SCORE = 3;
-constexpr int IDC_NEXT_GAME = 4;
-
-// The window-menu item that opens the version box.
-constexpr int IDM_ABOUTBOX = 0x0010;
-
 constexpr char kFontFace[] = "ＭＳ　ゴシック";
 
 constexpr QColor kResultRed(255, 0, 0);
 constexpr QColor kSelectionYellow(250, 200, 0);
 constexpr QColor kMarkRed(250, 0, 200);
 constexpr QColor kPlainBlue(0, 170, 250);
-
-int DigitBoxId(int position) { return IDC_DIGIT1 + position - 1; }
 
 // Keys whose captions are symbols, with the words a screen reader speaks.
 struct SpokenName {

@@ -6,6 +6,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <initializer_list>
 
 void CFont::CreateFont(int height, int width, int weight, const QString& face)
 {
@@ -38,12 +39,27 @@ void InstallFontSubstitutions()
     QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
 }
 
+QPixmap BlowUp(const QPixmap& design, int factor)
+{
+    return design.scaled(design.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
 QIcon IconFromResource(int id)
 {
+    // Each larger size repeats the pixels of the design it is drawn from,
+    // so a dense screen shows the same crisp bitmap, only bigger.
+    struct Drawn {
+        int design;
+        std::initializer_list<int> factors;
+    };
     QIcon icon;
-    for (int size : {32, 16}) {
-        if (const char* const* xpm = FindIconXpm(id, size))
-            icon.addPixmap(QPixmap(xpm));
+    for (const Drawn& drawn : {Drawn{32, {1, 2, 4, 8}}, Drawn{16, {1, 3}}}) {
+        const char* const* xpm = FindIconXpm(id, drawn.design);
+        if (!xpm)
+            continue;
+        const QPixmap design(xpm);
+        for (int factor : drawn.factors)
+            icon.addPixmap(BlowUp(design, factor));
     }
     return icon;
 }

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 // A font made from a cell height, an average character width and a weight,
@@ -40,5 +41,9 @@ private:
 // IPAPGothic. Called once by CWinApp at start-up.
 void InstallFontSubstitutions();
 
-// Both sizes (32 and 16 pixels) of an icon resource; null when there is none.
+// An icon resource's 32 and 16 pixel bitmaps and, blown up from them, 64,
+// 128, 256 (from 32) and 48 (from 16); null when there is no such icon.
 QIcon IconFromResource(int id);
+
+// The design with every pixel repeated factor × factor times.
+QPixmap BlowUp(const QPixmap& design, int factor);

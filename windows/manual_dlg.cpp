@@ -1,5 +1,6 @@
 #include "manual_dlg.h"
 
+#include "control_ids.h"
 #include "manual_texts.h"
 #include "resources.h"
 
@@ -8,15 +9,6 @@
 #include <array>
 
 namespace {
-constexpr int IDC_VERSION_PAGE = 1020;
-constexpr int IDC_RULES_PAGE = 1021;
-constexpr int IDC_INSTRUCTIONS_PAGE = 1022;
-constexpr int IDC_VERSION_NAME = 1024;
-constexpr int IDC_COPYRIGHT = 1025;
-constexpr int IDC_VERSION_ICON = 1026;
-constexpr int IDC_BACK = 1028;
-constexpr int IDC_FORWARD = 1029;
-
 // The three pages share one place, larger than the template gives them.
 constexpr QRect kPageArea(10, 20, 390, 250);
 

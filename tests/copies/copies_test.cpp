@@ -2,24 +2,24 @@
 // server of its own so that all of them can be clicked at the same moment
 // (one server has one pointer). Each plays whole rounds with xdotool and
 // leaves by its Exit button; the file must then hold every round exactly once.
+#include "control_ids.h"
 #include "game_dlg.h"
 #include "manual_dlg.h"
+#include "modal_steps.h"
+#include "record_file.h"
 #include "round.h"
 #include "score_dlg.h"
+#include "test_main.h"
 #include "win_app.h"
+#include "window_test.h"
 
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <QtEndian>
 
 #include <array>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -28,13 +28,6 @@ namespace {
 constexpr int kCopies = 3;
 constexpr int kRoundsPerCopy = 6;
 constexpr int kTriesPerRound = 10;
-constexpr int kSkipped = 77;  // SKIP_RETURN_CODE of this test
-
-constexpr int kExit = 1;
-constexpr int kNextGame = 4;
-constexpr int kTry = 1005;
-constexpr int kFirstDigitBox = 1009;
-constexpr int kFirstKey = 1013;  // "１"
 
 // The board every round is played with: four different digits, so every try
 // counts. Ten tries of it lose the round, unless it is the secret, which wins
@@ -55,45 +48,30 @@ struct ClickMap {
     QPoint background;  // bare window surface: a press there only clears the selection
 };
 
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const QString& path) : previous_(QDir::currentPath()) { QDir::setCurrent(path); }
-    ~WorkingDirectory() { QDir::setCurrent(previous_); }
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
-private:
-    QString previous_;
-};
-
 // The window's geometry comes from its template and the dialog font at a
 // fixed resolution, so laying it out here, offscreen, gives the pixels the
 // real process shows on the X server. The test checks that the sizes agree.
 ClickMap MeasureGameWindow()
 {
-    QTemporaryDir directory;
-    const WorkingDirectory inDirectory(directory.path());
     RoundState round;
     CScoreDlg score;
     CManualDlg manual;
     CGameDlg game(round, score, manual);
     ClickMap map;
-    QTimer::singleShot(0, [&] {
+    RunModal(game, [&] {
         const auto centre = [&game](int id) { return game.ItemRect(id).center(); };
         map.client = game.window()->size();
         for (int i = 0; i < 4; ++i) {
-            map.digitBoxes[i] = centre(kFirstDigitBox + i);
-            map.boardKeys[i] = centre(kFirstKey + kBoard[i] - 1);
+            map.digitBoxes[i] = centre(DigitBoxId(i + 1));
+            map.boardKeys[i] = centre(DigitKeyId(kBoard[i]));
         }
-        map.tryButton = centre(kTry);
-        map.nextGame = centre(kNextGame);
-        map.exitButton = centre(kExit);
+        map.tryButton = centre(IDC_TRY);
+        map.nextGame = centre(IDC_NEXT_GAME);
+        map.exitButton = centre(IDOK);
         // Halfway between the window's left edge and key "１".
-        const QRect keyOne = game.ItemRect(kFirstKey);
+        const QRect keyOne = game.ItemRect(IDC_KEY1);
         map.background = {keyOne.left() / 2, keyOne.center().y()};
-        game.EndDialog(IDCANCEL);
     });
-    game.DoModal();
     return map;
 }
 
@@ -251,13 +229,9 @@ private:
     QString window_;
 };
 
-struct Counters {
-    qint32 runWins, runLosses, totalWins, totalLosses, winTrySum;
-};
-
 }  // namespace
 
-class CopiesTest : public QObject {
+class CopiesTest : public WindowTest {
     Q_OBJECT
 
 private slots:
@@ -269,12 +243,13 @@ void CopiesTest::copiesCountIntoOneRecord()
     const ClickMap map = MeasureGameWindow();
     QVERIFY(!map.client.isEmpty());
 
-    QTemporaryDir directory;
-    QVERIFY(directory.isValid());
+    // The copies share a record of their own, apart from the measured one.
+    QVERIFY(QDir().mkdir(QStringLiteral("shared")));
+    const QString shared = QDir(scratchPath()).filePath(QStringLiteral("shared"));
     std::vector<std::unique_ptr<GameCopy>> copies;
     for (int i = 0; i < kCopies; ++i) {
         copies.push_back(std::make_unique<GameCopy>());
-        QVERIFY2(copies.back()->Start(directory.path()), "cannot start Xvfb or numapp");
+        QVERIFY2(copies.back()->Start(shared), "cannot start Xvfb or numapp");
     }
     // Every copy is up (and has begun its run) before any of them plays.
     for (auto& copy : copies) {
@@ -300,12 +275,9 @@ void CopiesTest::copiesCountIntoOneRecord()
         QCOMPARE(copy->process().exitCode(), 0);
     }
 
-    QFile file(QDir(directory.path()).filePath(QStringLiteral("NumApp.dat")));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    QCOMPARE(bytes.size(), 20);
-    const auto field = [&bytes](int offset) { return qFromLittleEndian<qint32>(bytes.constData() + offset); };
-    const Counters record{field(0), field(4), field(8), field(12), field(16)};
+    const QByteArray bytes = ReadFileBytes("shared/NumApp.dat");
+    QCOMPARE(bytes.size(), kRecordSize);
+    const RecordCounters record = DecodeRecord(bytes);
 
     // Every round ends once, won at its first try or lost at its tenth.
     constexpr int kRounds = kCopies * kRoundsPerCopy;
@@ -317,17 +289,5 @@ void CopiesTest::copiesCountIntoOneRecord()
     QCOMPARE(record.runLosses, record.totalLosses);
 }
 
-int main(int argc, char** argv)
-{
-    for (const char* tool : {"Xvfb", "xdotool"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            std::printf("SKIP: %s is not installed\n", tool);
-            return kSkipped;
-        }
-    }
-    CWinApp app(argc, argv);
-    CopiesTest test;
-    return QTest::qExec(&test, argc, argv);
-}
-
+NUMAPP_TEST_MAIN(CWinApp, CopiesTest, "Xvfb", "xdotool")
 #include "copies_test.moc"

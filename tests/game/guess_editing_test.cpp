@@ -1,5 +1,6 @@
 // Selecting, marking, the keypad and the swap on the board.
 #include "round_fixture.h"
+#include "test_main.h"
 
 #include <QTest>
 
@@ -285,5 +286,5 @@ void GuessEditingTest::nextPositionWraps()
     QCOMPARE(NextPosition(from ? std::optional<int>(from) : std::nullopt, step), next);
 }
 
-QTEST_APPLESS_MAIN(GuessEditingTest)
+NUMAPP_TEST_MAIN(QCoreApplication, GuessEditingTest)
 #include "guess_editing_test.moc"

@@ -1,5 +1,6 @@
 // Drawing the secret, judging a try and the life of a round.
 #include "round_fixture.h"
+#include "test_main.h"
 
 #include <QSet>
 #include <QTest>
@@ -332,5 +333,5 @@ void RoundRulesTest::sameBoardCountsEachTime()
     QCOMPARE(EvaluateTry(round).kind, TryOutcome::Kind::Lost);
 }
 
-QTEST_APPLESS_MAIN(RoundRulesTest)
+NUMAPP_TEST_MAIN(QCoreApplication, RoundRulesTest)
 #include "round_rules_test.moc"

@@ -1,13 +1,19 @@
 // The game window played as a player plays it: clicks on the keypad and TRY,
 // presses on the digit boxes, answers to the message boxes, and the colours
 // read back from the painted pixels.
+#include "control_ids.h"
+#include "dialog_items.h"
 #include "game_dlg.h"
 #include "manual_dlg.h"
+#include "modal_steps.h"
+#include "record_file.h"
 #include "round.h"
 #include "score_dlg.h"
 #include "spoken_names.h"
+#include "test_main.h"
 #include "texts.h"
 #include "win_app.h"
+#include "window_test.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -15,16 +21,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <QtEndian>
 
 #include <array>
 #include <deque>
@@ -36,16 +39,6 @@
 
 namespace {
 
-constexpr int kExit = 1;
-constexpr int kScore = 3;
-constexpr int kNextGame = 4;
-constexpr int kTry = 1005;
-constexpr int kHistory = 1007;
-constexpr int kResult = 1008;
-constexpr int kFirstDigitBox = 1009;
-constexpr int kSwap = 1025;
-constexpr int kHelp = 57670;
-
 constexpr QColor kResultRed(255, 0, 0);
 constexpr QColor kSelectionYellow(250, 200, 0);
 constexpr QColor kMarkRed(250, 0, 200);
@@ -55,10 +48,6 @@ constexpr QColor kWhite(255, 255, 255);
 constexpr QColor kGreen(0, 255, 0);
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
-
-int DigitBox(int position) { return kFirstDigitBox + position - 1; }
-
-int DigitKey(int digit) { return digit == 0 ? 1022 : 1012 + digit; }
 
 // A row of flags as four characters, "0100" for position 2.
 QString FlagsText(const std::array<std::int32_t, 4>& flags)
@@ -76,47 +65,6 @@ RandomSource Deal(std::vector<int> digits)
     return [digits = std::move(digits), next = std::size_t{0}]() mutable {
         return static_cast<std::int32_t>(digits[next++ % digits.size()] * 3277);
     };
-}
-
-// The five counters of NumApp.dat in the current directory, read from the
-// file itself.
-struct Counters {
-    qint32 runWins = 0, runLosses = 0, totalWins = 0, totalLosses = 0, winTrySum = 0;
-    bool operator==(const Counters&) const = default;
-};
-
-char* toString(const Counters& c)
-{
-    return QTest::toString(QStringLiteral("{%1, %2, %3, %4, %5}")
-                               .arg(c.runWins)
-                               .arg(c.runLosses)
-                               .arg(c.totalWins)
-                               .arg(c.totalLosses)
-                               .arg(c.winTrySum));
-}
-
-QByteArray RecordBytes()
-{
-    QFile file(QStringLiteral("NumApp.dat"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-Counters RecordCounters()
-{
-    const QByteArray bytes = RecordBytes().leftJustified(20, '\0', true);
-    const auto field = [&](int offset) { return qFromLittleEndian<qint32>(bytes.constData() + offset); };
-    return {field(0), field(4), field(8), field(12), field(16)};
-}
-
-void WriteRecord(const Counters& c)
-{
-    QByteArray bytes(20, '\0');
-    const std::array<qint32, 5> fields{c.runWins, c.runLosses, c.totalWins, c.totalLosses, c.winTrySum};
-    for (int i = 0; i < 5; ++i)
-        qToLittleEndian(fields[i], bytes.data() + 4 * i);
-    QFile file(QStringLiteral("NumApp.dat"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), 20);
 }
 
 // How many pixels of an image are exactly this colour.
@@ -146,15 +94,13 @@ QColor CommonColour(const QImage& image)
     return QColor(common);
 }
 
-// One game window in a fresh directory of its own, with its own round state,
-// score window and manual, and scripted answers to its message boxes.
+// One game window, with its own round state, score window and manual, and
+// scripted answers to its message boxes.
 class Session {
 public:
     // The first round hides 1234, the next one 5678.
-    Session() : previousDirectory_(QDir::currentPath()), round_(Deal({1, 2, 3, 4, 5, 6, 7, 8}))
+    Session() : round_(Deal({1, 2, 3, 4, 5, 6, 7, 8}))
     {
-        QVERIFY(directory_.isValid());
-        QVERIFY(QDir::setCurrent(directory_.path()));
         AfxGetApp()->SetMessageBoxSeam([this](const MessageBoxRequest& request) {
             asked_.push_back(request);
             askedOverWindow_.push_back(window() && window()->isVisible());
@@ -170,20 +116,15 @@ public:
     {
         AfxGetApp()->SetMainWindow(nullptr);
         AfxGetApp()->SetMessageBoxSeam(nullptr);
-        QDir::setCurrent(previousDirectory_);
     }
 
-    // Opens the window and runs the steps inside its modal loop, each in a
-    // turn of the event loop of its own, so a step that opens a nested window
-    // lets the next step act inside it. Whatever is still open afterwards is
-    // closed without questions. Returns how the window ended.
-    int Play(std::vector<std::function<void()>> steps)
+    // Opens the window and plays inside its modal loop; a window left open
+    // is ended without questions. Returns how the window ended.
+    int Play(const std::function<void()>& inside)
     {
         game_ = std::make_unique<CGameDlg>(round_, score_, manual_);
         AfxGetApp()->SetMainWindow(game_.get());
-        steps_ = std::move(steps);
-        QTimer::singleShot(0, &stepContext_, [this] { RunStep(0); });
-        return game_->DoModal();
+        return RunModal(*game_, inside);
     }
 
     void AnswerNext(int answer) { answers_.push_back(answer); }
@@ -196,22 +137,13 @@ public:
     RoundState& round() { return round_; }
     CManualDlg& manual() { return manual_; }
 
-    void Click(int id) { QTest::mouseClick(game_->GetDlgItem(id), Qt::LeftButton); }
-    void Key(int digit) { Click(DigitKey(digit)); }
-
-    // A press where the player points, on whatever widget is there.
-    void PressAt(QPoint client, Qt::MouseButton button)
-    {
-        QWidget* surface = window();
-        QWidget* target = surface->childAt(client);
-        if (!target)
-            target = surface;
-        QTest::mouseClick(target, button, {}, target->mapFrom(surface, client));
-    }
+    void Click(int id) { ::Click(*game_, id); }
+    void Key(int digit) { Click(DigitKeyId(digit)); }
+    void PressAt(QPoint client, Qt::MouseButton button) { ::PressAt(*game_, client, button); }
 
     QPoint CentreOf(int id) const { return game_->ItemRect(id).center(); }
-    void SelectBox(int position) { PressAt(CentreOf(DigitBox(position)), Qt::LeftButton); }
-    void MarkBox(int position) { PressAt(CentreOf(DigitBox(position)), Qt::RightButton); }
+    void SelectBox(int position) { PressAt(CentreOf(DigitBoxId(position)), Qt::LeftButton); }
+    void MarkBox(int position) { PressAt(CentreOf(DigitBoxId(position)), Qt::RightButton); }
 
     // Writes a four-digit board such as "5678" box by box.
     void EnterBoard(const char* digits)
@@ -226,15 +158,15 @@ public:
     {
         QString board;
         for (int position = 1; position <= 4; ++position)
-            board += game_->GetDlgItemText(DigitBox(position));
+            board += game_->GetDlgItemText(DigitBoxId(position));
         return board;
     }
 
     QStringList History() const
     {
         QStringList lines;
-        for (int i = 0; i < game_->ListCount(kHistory); ++i)
-            lines << game_->ListText(kHistory, i);
+        for (int i = 0; i < game_->ListCount(IDC_HISTORY); ++i)
+            lines << game_->ListText(IDC_HISTORY, i);
         return lines;
     }
 
@@ -254,17 +186,13 @@ public:
         }
     }
 
-    QString AccessibleName(int id) const
-    {
-        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(game_->GetDlgItem(id));
-        return control ? control->text(QAccessible::Name) : QStringLiteral("(none)");
-    }
+    QString AccessibleName(int id) const { return ::AccessibleName(game_->GetDlgItem(id)); }
 
     QStringList DigitBoxNames() const
     {
         QStringList names;
         for (int position = 1; position <= 4; ++position)
-            names << AccessibleName(DigitBox(position));
+            names << AccessibleName(DigitBoxId(position));
         return names;
     }
 
@@ -293,44 +221,13 @@ private:
         return {static_cast<Qt::Key>(last.unicode()), modifiers};
     }
 
-    void RunStep(std::size_t index)
-    {
-        if (index < steps_.size() && !QTest::currentTestFailed()) {
-            QTimer::singleShot(0, &stepContext_, [this, index] { RunStep(index + 1); });
-            steps_[index]();
-            return;
-        }
-        CloseWhatIsOpen();
-    }
-
-    // Nested windows first, one per turn of the loop, so that each nested
-    // loop can return before the next window closes.
-    void CloseWhatIsOpen()
-    {
-        if (QWidget* popup = QApplication::activePopupWidget()) {
-            popup->close();
-        } else if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window()) {
-            modal->close();
-        } else {
-            if (game_->IsOpen())
-                game_->EndDialog(IDCANCEL);
-            return;
-        }
-        QTimer::singleShot(0, &stepContext_, [this] { CloseWhatIsOpen(); });
-    }
-
-    QTemporaryDir directory_;
-    QString previousDirectory_;
     RoundState round_;
     CScoreDlg score_;
     CManualDlg manual_;
     std::unique_ptr<CGameDlg> game_;
-    std::vector<std::function<void()>> steps_;
     std::deque<int> answers_;
     std::vector<MessageBoxRequest> asked_;
     std::vector<bool> askedOverWindow_;
-    // Owns the queued steps: a session that ends drops its steps still queued.
-    QObject stepContext_;
 };
 
 // Checks that a box shows its text in `text` on `background`, and none of the
@@ -347,7 +244,7 @@ void VerifyColours(const QImage& box, QColor text, QColor background)
 void VerifyDigitColours(Session& session, const std::array<QColor, 4>& texts, QColor background)
 {
     for (int position = 1; position <= 4; ++position) {
-        VerifyColours(session.Paint(DigitBox(position)), texts[position - 1], background);
+        VerifyColours(session.Paint(DigitBoxId(position)), texts[position - 1], background);
         if (QTest::currentTestFailed()) {
             qWarning("digit box %d", position);
             return;
@@ -372,15 +269,6 @@ void VerifyQuestionAsked(const MessageBoxRequest& request)
     QCOMPARE(request.buttons, MessageButtons::YesNo);
 }
 
-// The visible top-level windows with this caption.
-int OpenWindowsTitled(const QString& caption)
-{
-    int count = 0;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        count += widget->isVisible() && widget->windowTitle() == caption;
-    return count;
-}
-
 QPushButton* ButtonTitled(QWidget* window, const QString& text)
 {
     for (QPushButton* button : window->findChildren<QPushButton*>())
@@ -391,7 +279,7 @@ QPushButton* ButtonTitled(QWidget* window, const QString& text)
 
 }  // namespace
 
-class GameWindowTest : public QObject {
+class GameWindowTest : public WindowTest {
     Q_OBJECT
 
 private slots:
@@ -435,21 +323,21 @@ private slots:
 void GameWindowTest::initialState()
 {
     Session session;
-    WriteRecord({3, 2, 5, 4, 20});
-    const int result = session.Play({[&] {
+    QVERIFY(WriteRecordFile({3, 2, 5, 4, 20}));
+    const int result = session.Play([&] {
         QCOMPARE(session.window()->windowTitle(), Utf8("数あてゲーム"));
-        QCOMPARE(session.game().GetDlgItemText(kResult), Utf8("? ? ? ?"));
-        VerifyColours(session.Paint(kResult), kResultRed, kGreen);
+        QCOMPARE(session.game().GetDlgItemText(IDC_RESULT), Utf8("? ? ? ?"));
+        VerifyColours(session.Paint(IDC_RESULT), kResultRed, kGreen);
         QCOMPARE(session.Board(), QStringLiteral("0000"));
         VerifyPlainBoard(session);
-        QCOMPARE(session.window()->focusWidget(), session.game().GetDlgItem(kExit));
-        QVERIFY(session.game().IsItemEnabled(kTry));
+        QCOMPARE(session.window()->focusWidget(), session.game().GetDlgItem(IDOK));
+        QVERIFY(session.game().IsItemEnabled(IDC_TRY));
         QVERIFY(session.History().isEmpty());
         // The run starts afresh; the all-time counts stay.
-        QCOMPARE(RecordCounters(), (Counters{0, 0, 5, 4, 20}));
-        QCOMPARE(RecordBytes().size(), 20);
-        session.Click(kExit);
-    }});
+        QCOMPARE(ReadRecordFile(), (RecordCounters{0, 0, 5, 4, 20}));
+        QCOMPARE(ReadFileBytes().size(), 20);
+        session.Click(IDOK);
+    });
     QCOMPARE(result, IDOK);
     QVERIFY(session.asked().empty());
 }
@@ -462,10 +350,10 @@ void GameWindowTest::keypad_data()
 
     const char* labels[] = {"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
     for (int digit = 0; digit <= 9; ++digit)
-        QTest::addRow("%d", digit) << DigitKey(digit) << Utf8(labels[digit])
+        QTest::addRow("%d", digit) << DigitKeyId(digit) << Utf8(labels[digit])
                                    << QStringLiteral("0%1").arg(digit) + QStringLiteral("00");
-    QTest::newRow("plus one") << 1023 << Utf8("＋１") << QStringLiteral("0100");
-    QTest::newRow("minus one wraps") << 1024 << Utf8("－１") << QStringLiteral("0900");
+    QTest::newRow("plus one") << IDC_PLUS_ONE << Utf8("＋１") << QStringLiteral("0100");
+    QTest::newRow("minus one wraps") << IDC_MINUS_ONE << Utf8("－１") << QStringLiteral("0900");
 }
 
 void GameWindowTest::keypad()
@@ -475,20 +363,20 @@ void GameWindowTest::keypad()
     QFETCH(QString, board);
 
     Session session;
-    session.Play({[&] {
+    session.Play([&] {
         auto* button = qobject_cast<QPushButton*>(session.game().GetDlgItem(key));
         QVERIFY(button);
         QCOMPARE(button->text(), label);
         session.SelectBox(2);
         session.Click(key);
         QCOMPARE(session.Board(), board);
-    }});
+    });
 }
 
 void GameWindowTest::selectAndMarkColours()
 {
     Session session;
-    session.Play({[&] {
+    session.Play([&] {
         session.SelectBox(2);
         VerifyDigitColours(session, {kPlainBlue, kSelectionYellow, kPlainBlue, kPlainBlue}, kBlack);
         session.SelectBox(3);
@@ -499,13 +387,13 @@ void GameWindowTest::selectAndMarkColours()
         session.MarkBox(3);
         VerifyDigitColours(session, {kPlainBlue, kPlainBlue, kSelectionYellow, kPlainBlue}, kBlack);
         // The result box lets presses through: pressing it points at no digit.
-        session.PressAt(session.CentreOf(kResult), Qt::LeftButton);
+        session.PressAt(session.CentreOf(IDC_RESULT), Qt::LeftButton);
         QCOMPARE(session.round().selected, (std::array<std::int32_t, 4>{0, 0, 0, 0}));
         QCOMPARE(session.round().marked, (std::array<std::int32_t, 4>{0, 0, 1, 0}));
         VerifyDigitColours(session, {kPlainBlue, kPlainBlue, kMarkRed, kPlainBlue}, kBlack);
         session.PressAt(QPoint(2, 2), Qt::RightButton);
         VerifyPlainBoard(session);
-    }});
+    });
 }
 
 // Where along one side of a digit box a press lands.
@@ -546,33 +434,33 @@ void GameWindowTest::hitTestIncludesEdges()
     QFETCH(bool, hit);
 
     Session session;
-    session.Play({[&] {
-        const QRect box = session.game().ItemRect(DigitBox(2));
+    session.Play([&] {
+        const QRect box = session.game().ItemRect(DigitBoxId(2));
         session.PressAt(box.topLeft() + QPoint(Offset(x, box.width()), Offset(y, box.height())),
                         Qt::LeftButton);
         QCOMPARE(session.round().selected[1], hit ? 1 : 0);
-    }});
+    });
 }
 
 void GameWindowTest::swapKeepsColoursInPlace()
 {
     Session session;
-    session.Play({[&] {
+    session.Play([&] {
         session.EnterBoard("1234");
         session.SelectBox(1);
         session.MarkBox(3);
-        session.Click(kSwap);
+        session.Click(IDC_SWAP);
         QCOMPARE(session.Board(), QStringLiteral("3214"));
         VerifyDigitColours(session, {kSelectionYellow, kPlainBlue, kMarkRed, kPlainBlue}, kBlack);
-    }});
+    });
 }
 
 void GameWindowTest::rightPressOnButtonKeepsFlags_data()
 {
     QTest::addColumn<int>("button");
-    QTest::newRow("key 5") << DigitKey(5);
-    QTest::newRow("swap") << kSwap;
-    QTest::newRow("TRY") << kTry;
+    QTest::newRow("key 5") << DigitKeyId(5);
+    QTest::newRow("swap") << IDC_SWAP;
+    QTest::newRow("TRY") << IDC_TRY;
 }
 
 // A right press on a button belongs to the button: it is no press on the
@@ -582,74 +470,74 @@ void GameWindowTest::rightPressOnButtonKeepsFlags()
     QFETCH(int, button);
 
     Session session;
-    session.Play({[&] {
+    session.Play([&] {
         session.SelectBox(2);
         session.MarkBox(3);
         session.PressAt(session.CentreOf(button), Qt::RightButton);
         QCOMPARE(session.round().selected, (std::array<std::int32_t, 4>{0, 1, 0, 0}));
         QCOMPARE(session.round().marked, (std::array<std::int32_t, 4>{0, 0, 1, 0}));
         VerifyDigitColours(session, {kPlainBlue, kSelectionYellow, kMarkRed, kPlainBlue}, kBlack);
-    }});
+    });
 }
 
 void GameWindowTest::wonRound()
 {
     Session session;
-    session.Play({[&] {
+    session.Play([&] {
         session.EnterBoard("5678");
-        session.Click(kTry);
-        QCOMPARE(session.game().GetDlgItemText(kResult), QStringLiteral("0B 0H"));
+        session.Click(IDC_TRY);
+        QCOMPARE(session.game().GetDlgItemText(IDC_RESULT), QStringLiteral("0B 0H"));
         QCOMPARE(session.History(), QStringList{Utf8("【1】5678   0B 0H")});
-        QCOMPARE(RecordCounters(), Counters{});
+        QCOMPARE(ReadRecordFile(), RecordCounters{});
 
         session.EnterBoard("1234");
-        session.Click(kTry);
-        QCOMPARE(session.game().GetDlgItemText(kResult), Utf8("大当り"));
-        VerifyColours(session.Paint(kResult), kResultRed, kGreen);
+        session.Click(IDC_TRY);
+        QCOMPARE(session.game().GetDlgItemText(IDC_RESULT), Utf8("大当り"));
+        VerifyColours(session.Paint(IDC_RESULT), kResultRed, kGreen);
         QCOMPARE(session.History().size(), 1);
-        QVERIFY(!session.game().IsItemEnabled(kTry));
+        QVERIFY(!session.game().IsItemEnabled(IDC_TRY));
         // The focus leaves the greyed button for the window, not for a line
         // of the history.
         QCOMPARE(session.window()->focusWidget(), session.window());
         VerifyEndOfRoundBoard(session);
-        QCOMPARE(RecordCounters(), (Counters{1, 0, 1, 0, 2}));
+        QCOMPARE(ReadRecordFile(), (RecordCounters{1, 0, 1, 0, 2}));
 
         // The greyed button takes no click, so nothing more is counted.
-        session.Click(kTry);
-        QCOMPARE(RecordCounters(), (Counters{1, 0, 1, 0, 2}));
-        session.Click(kExit);
-    }});
+        session.Click(IDC_TRY);
+        QCOMPARE(ReadRecordFile(), (RecordCounters{1, 0, 1, 0, 2}));
+        session.Click(IDOK);
+    });
     QVERIFY(session.asked().empty());
-    QCOMPARE(RecordCounters(), (Counters{1, 0, 1, 0, 2}));
+    QCOMPARE(ReadRecordFile(), (RecordCounters{1, 0, 1, 0, 2}));
 }
 
 void GameWindowTest::lostRound()
 {
     Session session;
-    session.Play({[&] {
+    session.Play([&] {
         session.EnterBoard("5678");
         QStringList expected;
         for (int tryNumber = 1; tryNumber <= 9; ++tryNumber) {
-            session.Click(kTry);
+            session.Click(IDC_TRY);
             expected << Utf8("【%1】5678   0B 0H").arg(tryNumber);
         }
         QCOMPARE(session.History(), expected);
-        QCOMPARE(RecordCounters(), Counters{});
+        QCOMPARE(ReadRecordFile(), RecordCounters{});
 
-        session.Click(kTry);
-        QCOMPARE(session.game().GetDlgItemText(kResult), Utf8("ブー！"));
+        session.Click(IDC_TRY);
+        QCOMPARE(session.game().GetDlgItemText(IDC_RESULT), Utf8("ブー！"));
         QCOMPARE(session.History(), expected);
         QCOMPARE(session.Board(), QStringLiteral("1234"));
         VerifyEndOfRoundBoard(session);
-        QVERIFY(!session.game().IsItemEnabled(kTry));
-        QCOMPARE(RecordCounters(), (Counters{0, 1, 0, 1, 0}));
+        QVERIFY(!session.game().IsItemEnabled(IDC_TRY));
+        QCOMPARE(ReadRecordFile(), (RecordCounters{0, 1, 0, 1, 0}));
 
         // The keypad still works: with nothing selected a key puts the
         // player's own digits back, still in the end-of-round colours.
         session.Key(9);
         QCOMPARE(session.Board(), QStringLiteral("5678"));
         VerifyEndOfRoundBoard(session);
-    }});
+    });
     QVERIFY(session.asked().empty());
 }
 
@@ -668,11 +556,11 @@ void GameWindowTest::duplicateBoard()
     QFETCH(QString, warning);
 
     Session session;
-    session.Play({[&] {
+    session.Play([&] {
         if (!board.isEmpty())
             session.EnterBoard(board.toLatin1().constData());
         session.SelectBox(3);
-        session.Click(kTry);
+        session.Click(IDC_TRY);
 
         QCOMPARE(session.asked().size(), std::size_t{1});
         const MessageBoxRequest& request = session.asked().front();
@@ -682,18 +570,18 @@ void GameWindowTest::duplicateBoard()
         QCOMPARE(request.title, AfxGetApp()->Title());
         QVERIFY(!request.title.isEmpty());
 
-        QCOMPARE(session.game().GetDlgItemText(kResult), Utf8("? ? ? ?"));
+        QCOMPARE(session.game().GetDlgItemText(IDC_RESULT), Utf8("? ? ? ?"));
         QVERIFY(session.History().isEmpty());
-        QVERIFY(session.game().IsItemEnabled(kTry));
+        QVERIFY(session.game().IsItemEnabled(IDC_TRY));
         VerifyDigitColours(session, {kPlainBlue, kPlainBlue, kSelectionYellow, kPlainBlue}, kBlack);
-        QCOMPARE(RecordCounters(), Counters{});
+        QCOMPARE(ReadRecordFile(), RecordCounters{});
 
         // Nothing was counted, so the round is still fresh: next game asks
         // nothing.
-        session.Click(kNextGame);
+        session.Click(IDC_NEXT_GAME);
         QCOMPARE(session.asked().size(), std::size_t{1});
-        QCOMPARE(RecordCounters(), Counters{});
-    }});
+        QCOMPARE(ReadRecordFile(), RecordCounters{});
+    });
 }
 
 void GameWindowTest::nextGameDuringPlay_data()
@@ -708,67 +596,67 @@ void GameWindowTest::nextGameDuringPlay()
     QFETCH(int, answer);
 
     Session session;
-    session.Play({[&] {
+    session.Play([&] {
         session.EnterBoard("5678");
-        session.Click(kTry);
-        session.Click(kTry);
+        session.Click(IDC_TRY);
+        session.Click(IDC_TRY);
         session.AnswerNext(answer);
-        session.Click(kNextGame);
+        session.Click(IDC_NEXT_GAME);
 
         QCOMPARE(session.asked().size(), std::size_t{1});
         VerifyQuestionAsked(session.asked().front());
         if (answer == IDNO) {
-            QCOMPARE(session.game().GetDlgItemText(kResult), QStringLiteral("0B 0H"));
+            QCOMPARE(session.game().GetDlgItemText(IDC_RESULT), QStringLiteral("0B 0H"));
             QCOMPARE(session.History().size(), 2);
             QCOMPARE(session.Board(), QStringLiteral("5678"));
-            QCOMPARE(RecordCounters(), Counters{});
+            QCOMPARE(ReadRecordFile(), RecordCounters{});
             return;
         }
-        QCOMPARE(RecordCounters(), (Counters{0, 1, 0, 1, 0}));
-        QCOMPARE(session.game().GetDlgItemText(kResult), Utf8("? ? ? ?"));
+        QCOMPARE(ReadRecordFile(), (RecordCounters{0, 1, 0, 1, 0}));
+        QCOMPARE(session.game().GetDlgItemText(IDC_RESULT), Utf8("? ? ? ?"));
         QVERIFY(session.History().isEmpty());
         QCOMPARE(session.Board(), QStringLiteral("0000"));
         VerifyPlainBoard(session);
         // A new secret was dealt: the second one, 5678, wins at once.
         session.EnterBoard("5678");
-        session.Click(kTry);
-        QCOMPARE(session.game().GetDlgItemText(kResult), Utf8("大当り"));
-        QCOMPARE(RecordCounters(), (Counters{1, 1, 1, 1, 1}));
-    }});
+        session.Click(IDC_TRY);
+        QCOMPARE(session.game().GetDlgItemText(IDC_RESULT), Utf8("大当り"));
+        QCOMPARE(ReadRecordFile(), (RecordCounters{1, 1, 1, 1, 1}));
+    });
 }
 
 void GameWindowTest::nextGameAfterFinishedRound_data()
 {
     QTest::addColumn<int>("tries");
     QTest::addColumn<QString>("board");
-    QTest::addColumn<Counters>("counted");
+    QTest::addColumn<RecordCounters>("counted");
 
-    QTest::newRow("after a win") << 1 << QStringLiteral("1234") << Counters{1, 0, 1, 0, 1};
-    QTest::newRow("after a loss") << 10 << QStringLiteral("9876") << Counters{0, 1, 0, 1, 0};
+    QTest::newRow("after a win") << 1 << QStringLiteral("1234") << RecordCounters{1, 0, 1, 0, 1};
+    QTest::newRow("after a loss") << 10 << QStringLiteral("9876") << RecordCounters{0, 1, 0, 1, 0};
 }
 
 void GameWindowTest::nextGameAfterFinishedRound()
 {
     QFETCH(int, tries);
     QFETCH(QString, board);
-    QFETCH(Counters, counted);
+    QFETCH(RecordCounters, counted);
 
     Session session;
-    session.Play({[&] {
+    session.Play([&] {
         session.EnterBoard(board.toLatin1().constData());
         for (int i = 0; i < tries; ++i)
-            session.Click(kTry);
-        QVERIFY(!session.game().IsItemEnabled(kTry));
+            session.Click(IDC_TRY);
+        QVERIFY(!session.game().IsItemEnabled(IDC_TRY));
 
-        session.Click(kNextGame);
+        session.Click(IDC_NEXT_GAME);
         QVERIFY(session.asked().empty());
-        QCOMPARE(RecordCounters(), counted);
-        QVERIFY(session.game().IsItemEnabled(kTry));
-        QCOMPARE(session.game().GetDlgItemText(kResult), Utf8("? ? ? ?"));
+        QCOMPARE(ReadRecordFile(), counted);
+        QVERIFY(session.game().IsItemEnabled(IDC_TRY));
+        QCOMPARE(session.game().GetDlgItemText(IDC_RESULT), Utf8("? ? ? ?"));
         QCOMPARE(session.Board(), QStringLiteral("0000"));
         QVERIFY(session.History().isEmpty());
         VerifyPlainBoard(session);
-    }});
+    });
 }
 
 enum class Leave { ExitButton, CloseBox, Escape };
@@ -805,15 +693,15 @@ void GameWindowTest::leaving()
 
     Session session;
     bool openAfterwards = false;
-    const int result = session.Play({[&] {
+    const int result = session.Play([&] {
         session.EnterBoard("5678");
         for (int i = 0; i < tries; ++i)
-            session.Click(kTry);
+            session.Click(IDC_TRY);
         if (answer)
             session.AnswerNext(answer);
         switch (way) {
         case Leave::ExitButton:
-            session.Click(kExit);
+            session.Click(IDOK);
             break;
         case Leave::CloseBox:
             session.window()->close();
@@ -825,7 +713,7 @@ void GameWindowTest::leaving()
         }
         }
         openAfterwards = session.game().IsOpen() && session.window()->isVisible();
-    }});
+    });
 
     QCOMPARE(session.asked().size(), std::size_t{answer ? 1u : 0u});
     if (answer)
@@ -833,16 +721,17 @@ void GameWindowTest::leaving()
     QCOMPARE(openAfterwards, ended == 0);
     if (ended)
         QCOMPARE(result, ended);
-    QCOMPARE(RecordCounters(), (Counters{0, losses, 0, losses, 0}));
+    QCOMPARE(ReadRecordFile(), (RecordCounters{0, losses, 0, losses, 0}));
 }
 
 void GameWindowTest::recordNotSaved()
 {
     Session session;
     QVERIFY(QDir().mkdir(QStringLiteral("NumApp.dat")));
-    session.Play({[&] {}, [&] {
+    session.Play([&] {
+        // The warning comes once the window is up, from its own loop.
+        QTRY_COMPARE(session.asked().size(), std::size_t{1});
         QVERIFY(!session.game().record().persistent());
-        QCOMPARE(session.asked().size(), std::size_t{1});
         const MessageBoxRequest& request = session.asked().front();
         QVERIFY(session.askedOverWindow().front());
         QCOMPARE(request.title, AfxGetApp()->Title());
@@ -851,10 +740,10 @@ void GameWindowTest::recordNotSaved()
         QCOMPARE(request.buttons, MessageButtons::Ok);
         // The game goes on with the record in memory.
         session.EnterBoard("1234");
-        session.Click(kTry);
-        QCOMPARE(session.game().GetDlgItemText(kResult), Utf8("大当り"));
+        session.Click(IDC_TRY);
+        QCOMPARE(session.game().GetDlgItemText(IDC_RESULT), Utf8("大当り"));
         QCOMPARE(session.asked().size(), std::size_t{1});
-    }});
+    });
     QVERIFY(QFileInfo(QStringLiteral("NumApp.dat")).isDir());
 }
 
@@ -864,37 +753,39 @@ void GameWindowTest::windowMenuOpensVersionBox()
     const QString aboutItem = Utf8("ﾊﾞｰｼﾞｮﾝ情報(数当てゲーム) (&A)...");
     const QString aboutCaption = Utf8("ﾊﾞｰｼﾞｮﾝ情報 数当てゲーム");
     bool versionBoxSeen = false;
-    session.Play({
-        [&] {
-            session.EnterBoard("5678");
-            session.Click(kTry);
-            QTest::keyClick(session.window(), Qt::Key_Space, Qt::AltModifier);
-        },
-        [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            QVERIFY2(menu, "no window menu");
-            const QList<QAction*> actions = menu->actions();
-            QVERIFY(actions.size() >= 2);
-            QVERIFY(actions[actions.size() - 2]->isSeparator());
-            QCOMPARE(actions.back()->text(), aboutItem);
-            QTest::keyClick(menu, Qt::Key_A);
-        },
-        [&] {
-            QWidget* box = QApplication::activeModalWidget();
-            QVERIFY(box && box != session.window());
-            QCOMPARE(box->windowTitle(), aboutCaption);
-            versionBoxSeen = true;
-            QPushButton* ok = ButtonTitled(box, QStringLiteral("OK"));
-            QVERIFY(ok);
-            QTest::mouseClick(ok, Qt::LeftButton);
-        },
-        [&] {
-            QCOMPARE(OpenWindowsTitled(aboutCaption), 0);
-            QVERIFY(session.game().IsOpen());
-            QCOMPARE(session.History().size(), 1);
-            QCOMPARE(session.Board(), QStringLiteral("5678"));
-            QCOMPARE(session.game().GetDlgItemText(kResult), QStringLiteral("0B 0H"));
-        },
+    session.Play([&] {
+        session.EnterBoard("5678");
+        session.Click(IDC_TRY);
+        // The version box opens once the menu has closed, so its step is
+        // queued from the menu and outlives it.
+        std::optional<NextWindow> inVersionBox;
+        const NextWindow inMenu(
+            [&](QWidget& window) {
+                auto* menu = qobject_cast<QMenu*>(&window);
+                QVERIFY2(menu, "no window menu");
+                const QList<QAction*> actions = menu->actions();
+                QVERIFY(actions.size() >= 2);
+                QVERIFY(actions[actions.size() - 2]->isSeparator());
+                QCOMPARE(actions.back()->text(), aboutItem);
+                inVersionBox.emplace(
+                    [&](QWidget& box) {
+                        QCOMPARE(box.windowTitle(), aboutCaption);
+                        versionBoxSeen = true;
+                        QPushButton* ok = ButtonTitled(&box, QStringLiteral("OK"));
+                        QVERIFY(ok);
+                        QTest::mouseClick(ok, Qt::LeftButton);
+                    },
+                    QStringLiteral("the version box"));
+                QTest::keyClick(menu, Qt::Key_A);
+            },
+            QStringLiteral("the window menu"));
+        QTest::keyClick(session.window(), Qt::Key_Space, Qt::AltModifier);
+
+        QCOMPARE(OpenWindowCaptions().count(aboutCaption), 0);
+        QVERIFY(session.game().IsOpen());
+        QCOMPARE(session.History().size(), 1);
+        QCOMPARE(session.Board(), QStringLiteral("5678"));
+        QCOMPARE(session.game().GetDlgItemText(IDC_RESULT), QStringLiteral("0B 0H"));
     });
     QVERIFY(versionBoxSeen);
 }
@@ -903,22 +794,20 @@ void GameWindowTest::scoreWindowShowsThisRecord()
 {
     Session session;
     QString allTime;
-    session.Play({
-        [&] {
-            session.EnterBoard("1234");
-            session.Click(kTry);
-            session.Click(kScore);
-        },
-        [&] {
-            QWidget* box = QApplication::activeModalWidget();
-            QVERIFY(box && box != session.window());
-            QCOMPARE(box->windowTitle(), Utf8("あなたの成績"));
-            for (QLabel* label : box->findChildren<QLabel*>())
-                if (label->text().contains(Utf8("勝")))
-                    allTime += label->text() + QLatin1Char('|');
-            QTest::mouseClick(ButtonTitled(box, QStringLiteral("OK")), Qt::LeftButton);
-        },
-        [&] { QVERIFY(session.game().IsOpen()); },
+    session.Play([&] {
+        session.EnterBoard("1234");
+        session.Click(IDC_TRY);
+        const NextWindow inScore(
+            [&](QWidget& box) {
+                QCOMPARE(box.windowTitle(), Utf8("あなたの成績"));
+                for (QLabel* label : box.findChildren<QLabel*>())
+                    if (label->text().contains(Utf8("勝")))
+                        allTime += label->text() + QLatin1Char('|');
+                QTest::mouseClick(ButtonTitled(&box, QStringLiteral("OK")), Qt::LeftButton);
+            },
+            QStringLiteral("the score window"));
+        session.Click(IDC_SCORE);
+        QVERIFY(session.game().IsOpen());
     });
     QCOMPARE(allTime, Utf8("1勝 0敗|1勝 0敗|"));
 }
@@ -927,30 +816,33 @@ void GameWindowTest::helpKeyWhileManualOpen()
 {
     Session session;
     const QString manualCaption = Utf8("説明書");
-    QWidget* manualWindow = nullptr;
-    session.Play({
-        [&] { QTest::keyClick(session.window(), Qt::Key_F1); },
-        [&] {
-            QVERIFY(session.manual().IsOpen());
-            manualWindow = QApplication::activeModalWidget();
-            QCOMPARE(manualWindow->windowTitle(), manualCaption);
-            // F1 again inside the manual: the one manual stays the only one.
-            QTest::keyClick(manualWindow, Qt::Key_F1);
-        },
-        [&] {
-            QCOMPARE(QApplication::activeModalWidget(), manualWindow);
-            QCOMPARE(OpenWindowsTitled(manualCaption), 1);
-            manualWindow->close();
-        },
-        [&] {
-            QVERIFY(!session.manual().IsOpen());
-            QVERIFY(session.game().IsOpen());
-            session.Click(kHelp);
-        },
-        [&] {
-            QVERIFY(session.manual().IsOpen());
-            session.manual().EndDialog(IDOK);
-        },
+    session.Play([&] {
+        {
+            const NextWindow inManual(
+                [&](QWidget& manual) {
+                    QVERIFY(session.manual().IsOpen());
+                    QCOMPARE(manual.windowTitle(), manualCaption);
+                    // F1 again inside the manual: the one manual stays the only one.
+                    WithoutNewWindow([&] { QTest::keyClick(&manual, Qt::Key_F1); },
+                                     QStringLiteral("F1 in the manual"));
+                    QCOMPARE(QApplication::activeModalWidget(), &manual);
+                    QCOMPARE(OpenWindowCaptions().count(manualCaption), 1);
+                    manual.close();
+                },
+                QStringLiteral("the manual"));
+            QTest::keyClick(session.window(), Qt::Key_F1);
+        }
+        QVERIFY(!session.manual().IsOpen());
+        QVERIFY(session.game().IsOpen());
+
+        const NextWindow inManual(
+            [&](QWidget&) {
+                QVERIFY(session.manual().IsOpen());
+                session.manual().EndDialog(IDOK);
+            },
+            QStringLiteral("the manual from its button"));
+        session.Click(ID_HELP);
+        QVERIFY(!session.manual().IsOpen());
     });
 }
 
@@ -986,10 +878,10 @@ void GameWindowTest::keysEditTheBoard_data()
     QTest::newRow("shifted S") << 0 << "R 1 R ^S" << "0100" << "0000" << "0100";
     QTest::newRow("ctrl digit is not a key of the board") << 0 << "R C5" << "1000" << "0000" << "0000";
     QTest::newRow("up and down are not") << 0 << "R U D" << "1000" << "0000" << "0000";
-    QTest::newRow("focus on key 5") << DigitKey(5) << "L L 8" << "0010" << "0000" << "0080";
-    QTest::newRow("focus on swap") << kSwap << "R 3 SL S" << "1000" << "0001" << "0003";
-    QTest::newRow("focus on TRY") << kTry << "R R R 6 R" << "0001" << "0000" << "0060";
-    QTest::newRow("focus on the history") << kHistory << "R 3 R 4 SR" << "0100" << "1000"
+    QTest::newRow("focus on key 5") << DigitKeyId(5) << "L L 8" << "0010" << "0000" << "0080";
+    QTest::newRow("focus on swap") << IDC_SWAP << "R 3 SL S" << "1000" << "0001" << "0003";
+    QTest::newRow("focus on TRY") << IDC_TRY << "R R R 6 R" << "0001" << "0000" << "0060";
+    QTest::newRow("focus on the history") << IDC_HISTORY << "R 3 R 4 SR" << "0100" << "1000"
                                           << "3400";
 }
 
@@ -1055,14 +947,14 @@ void GameWindowTest::keysAfterTheRound()
     session.Play({[&] {
         session.EnterBoard(board.toLatin1().constData());
         for (int i = 0; i < tries; ++i)
-            session.Click(kTry);
-        QVERIFY(!session.game().IsItemEnabled(kTry));
-        const Counters counted = RecordCounters();
-        const QString result = session.game().GetDlgItemText(kResult);
+            session.Click(IDC_TRY);
+        QVERIFY(!session.game().IsItemEnabled(IDC_TRY));
+        const RecordCounters counted = ReadRecordFile();
+        const QString result = session.game().GetDlgItemText(IDC_RESULT);
 
         session.Type(QStringLiteral("T"));
-        QCOMPARE(RecordCounters(), counted);
-        QCOMPARE(session.game().GetDlgItemText(kResult), result);
+        QCOMPARE(ReadRecordFile(), counted);
+        QCOMPARE(session.game().GetDlgItemText(IDC_RESULT), result);
         QVERIFY(session.asked().empty());
 
         session.Type(QStringLiteral("L 9 SR S"));
@@ -1071,7 +963,7 @@ void GameWindowTest::keysAfterTheRound()
         QCOMPARE(session.Board(), QStringLiteral("9") + board.mid(1, 2) + board.at(0));
         VerifyEndOfRoundBoard(session);
         session.Type(QStringLiteral("T"));
-        QCOMPARE(RecordCounters(), counted);
+        QCOMPARE(ReadRecordFile(), counted);
     }});
 }
 
@@ -1091,32 +983,32 @@ void GameWindowTest::roundPlayedWithKeysOnly()
     Session session;
     const int result = session.Play({[&] {
         session.Type(QStringLiteral("R 5 R 6 R 7 R 8 T"));
-        QCOMPARE(session.game().GetDlgItemText(kResult), QStringLiteral("0B 0H"));
+        QCOMPARE(session.game().GetDlgItemText(IDC_RESULT), QStringLiteral("0B 0H"));
         QCOMPARE(session.History(), QStringList{Utf8("【1】5678   0B 0H")});
         // The try cleared the flags, so Right starts again at position 1.
         QCOMPARE(FlagsText(session.round().selected), QStringLiteral("0000"));
         if (win) {
             session.Type(QStringLiteral("R 1 R K2 R 3 R 4 T"));
-            QCOMPARE(session.game().GetDlgItemText(kResult), Utf8("大当り"));
-            QCOMPARE(RecordCounters(), (Counters{1, 0, 1, 0, 2}));
+            QCOMPARE(session.game().GetDlgItemText(IDC_RESULT), Utf8("大当り"));
+            QCOMPARE(ReadRecordFile(), (RecordCounters{1, 0, 1, 0, 2}));
         } else {
             for (int tryNumber = 2; tryNumber <= 10; ++tryNumber)
                 session.Type(QStringLiteral("T"));
             QCOMPARE(session.History().size(), 9);
-            QCOMPARE(session.game().GetDlgItemText(kResult), Utf8("ブー！"));
+            QCOMPARE(session.game().GetDlgItemText(IDC_RESULT), Utf8("ブー！"));
             QCOMPARE(session.Board(), QStringLiteral("1234"));
-            QCOMPARE(RecordCounters(), (Counters{0, 1, 0, 1, 0}));
+            QCOMPARE(ReadRecordFile(), (RecordCounters{0, 1, 0, 1, 0}));
         }
-        QVERIFY(!session.game().IsItemEnabled(kTry));
+        QVERIFY(!session.game().IsItemEnabled(IDC_TRY));
         VerifyEndOfRoundBoard(session);
         // Enter presses the focused Exit button; the round is over, so
         // nothing is asked.
-        QCOMPARE(session.window()->focusWidget(), session.game().GetDlgItem(kExit));
+        QCOMPARE(session.window()->focusWidget(), session.game().GetDlgItem(IDOK));
         session.Type(QStringLiteral("Enter"));
     }});
     QCOMPARE(result, IDOK);
     QVERIFY(session.asked().empty());
-    QCOMPARE(RecordCounters(), win ? (Counters{1, 0, 1, 0, 2}) : (Counters{0, 1, 0, 1, 0}));
+    QCOMPARE(ReadRecordFile(), win ? (RecordCounters{1, 0, 1, 0, 2}) : (RecordCounters{0, 1, 0, 1, 0}));
 }
 
 void GameWindowTest::digitBoxName_data()
@@ -1155,7 +1047,7 @@ void GameWindowTest::accessibleBoard()
     session.Play({[&] {
         QCOMPARE(session.DigitBoxNames(),
                  (QStringList{Utf8("1桁目 0"), Utf8("2桁目 0"), Utf8("3桁目 0"), Utf8("4桁目 0")}));
-        QCOMPARE(session.AccessibleName(kResult), Utf8("結果 ? ? ? ?"));
+        QCOMPARE(session.AccessibleName(IDC_RESULT), Utf8("結果 ? ? ? ?"));
 
         session.SelectBox(2);
         session.Key(5);
@@ -1163,31 +1055,31 @@ void GameWindowTest::accessibleBoard()
         QCOMPARE(session.DigitBoxNames(), (QStringList{Utf8("1桁目 0"), Utf8("2桁目 5 選択中"),
                                                        Utf8("3桁目 0 マーク"), Utf8("4桁目 0")}));
         session.Type(QStringLiteral("SL"));
-        QCOMPARE(session.AccessibleName(DigitBox(2)), Utf8("2桁目 5 選択中 マーク"));
-        QCOMPARE(session.AccessibleName(DigitBox(3)), Utf8("3桁目 0"));
+        QCOMPARE(session.AccessibleName(DigitBoxId(2)), Utf8("2桁目 5 選択中 マーク"));
+        QCOMPARE(session.AccessibleName(DigitBoxId(3)), Utf8("3桁目 0"));
         // The screen still shows the digits alone.
         QCOMPARE(session.Board(), QStringLiteral("0500"));
 
         session.EnterBoard("5678");
-        session.Click(kTry);
+        session.Click(IDC_TRY);
         QCOMPARE(session.DigitBoxNames(),
                  (QStringList{Utf8("1桁目 5"), Utf8("2桁目 6"), Utf8("3桁目 7"), Utf8("4桁目 8")}));
-        QCOMPARE(session.AccessibleName(kResult), Utf8("結果 0B 0H"));
+        QCOMPARE(session.AccessibleName(IDC_RESULT), Utf8("結果 0B 0H"));
 
         session.Type(QStringLiteral("R 1 R 2 R 3 R 4 T"));
-        QCOMPARE(session.AccessibleName(kResult), Utf8("結果 大当り"));
+        QCOMPARE(session.AccessibleName(IDC_RESULT), Utf8("結果 大当り"));
         QCOMPARE(session.DigitBoxNames(),
                  (QStringList{Utf8("1桁目 1 正解の数字"), Utf8("2桁目 2 正解の数字"),
                               Utf8("3桁目 3 正解の数字"), Utf8("4桁目 4 正解の数字")}));
         // A digit changed after the round is no longer the secret's.
         session.Type(QStringLiteral("R 9"));
-        QCOMPARE(session.AccessibleName(DigitBox(1)), Utf8("1桁目 9 選択中"));
-        QCOMPARE(session.AccessibleName(DigitBox(2)), Utf8("2桁目 2 正解の数字"));
+        QCOMPARE(session.AccessibleName(DigitBoxId(1)), Utf8("1桁目 9 選択中"));
+        QCOMPARE(session.AccessibleName(DigitBoxId(2)), Utf8("2桁目 2 正解の数字"));
 
-        session.Click(kNextGame);
+        session.Click(IDC_NEXT_GAME);
         QCOMPARE(session.DigitBoxNames(),
                  (QStringList{Utf8("1桁目 0"), Utf8("2桁目 0"), Utf8("3桁目 0"), Utf8("4桁目 0")}));
-        QCOMPARE(session.AccessibleName(kResult), Utf8("結果 ? ? ? ?"));
+        QCOMPARE(session.AccessibleName(IDC_RESULT), Utf8("結果 ? ? ? ?"));
     }});
 }
 
@@ -1197,8 +1089,8 @@ void GameWindowTest::accessibleBoardAfterLoss()
     session.Play({[&] {
         session.EnterBoard("5678");
         for (int i = 0; i < 10; ++i)
-            session.Click(kTry);
-        QCOMPARE(session.AccessibleName(kResult), Utf8("結果 ブー！"));
+            session.Click(IDC_TRY);
+        QCOMPARE(session.AccessibleName(IDC_RESULT), Utf8("結果 ブー！"));
         QCOMPARE(session.DigitBoxNames(),
                  (QStringList{Utf8("1桁目 1 正解の数字"), Utf8("2桁目 2 正解の数字"),
                               Utf8("3桁目 3 正解の数字"), Utf8("4桁目 4 正解の数字")}));
@@ -1219,13 +1111,13 @@ void GameWindowTest::accessibleControls()
             int id;
             const char* caption;
             const char* spoken;
-        } keys[] = {{kSwap, "←→", "入れ替え"},
-                    {1023, "＋１", "プラス１"},
-                    {1024, "－１", "マイナス１"},
-                    {kTry, "Ｔ Ｒ Ｙ ！", "TRY"},
-                    {DigitKey(1), "１", "１"},
-                    {DigitKey(0), "０", "０"},
-                    {kNextGame, "次のゲーム", "次のゲーム"}};
+        } keys[] = {{IDC_SWAP, "←→", "入れ替え"},
+                    {IDC_PLUS_ONE, "＋１", "プラス１"},
+                    {IDC_MINUS_ONE, "－１", "マイナス１"},
+                    {IDC_TRY, "Ｔ Ｒ Ｙ ！", "TRY"},
+                    {DigitKeyId(1), "１", "１"},
+                    {DigitKeyId(0), "０", "０"},
+                    {IDC_NEXT_GAME, "次のゲーム", "次のゲーム"}};
         for (const auto& key : keys) {
             QCOMPARE(session.game().GetDlgItemText(key.id), Utf8(key.caption));
             QCOMPARE(session.AccessibleName(key.id), Utf8(key.spoken));
@@ -1234,7 +1126,7 @@ void GameWindowTest::accessibleControls()
         }
         for (int position = 1; position <= 4; ++position) {
             QAccessibleInterface* box =
-                QAccessible::queryAccessibleInterface(session.game().GetDlgItem(DigitBox(position)));
+                QAccessible::queryAccessibleInterface(session.game().GetDlgItem(DigitBoxId(position)));
             QCOMPARE(box->role(), QAccessible::StaticText);
             QVERIFY(!box->state().invisible);
         }
@@ -1242,12 +1134,12 @@ void GameWindowTest::accessibleControls()
                     ->text(QAccessible::Description)
                     .contains(Utf8("Sで入れ替え")));
 
-        QCOMPARE(session.AccessibleName(kHistory), Utf8("はずれデータ"));
+        QCOMPARE(session.AccessibleName(IDC_HISTORY), Utf8("はずれデータ"));
         session.EnterBoard("5678");
-        session.Click(kTry);
-        session.Click(kTry);
+        session.Click(IDC_TRY);
+        session.Click(IDC_TRY);
         QAccessibleInterface* history =
-            QAccessible::queryAccessibleInterface(session.game().GetDlgItem(kHistory));
+            QAccessible::queryAccessibleInterface(session.game().GetDlgItem(IDC_HISTORY));
         QCOMPARE(history->role(), QAccessible::List);
         QCOMPARE(history->childCount(), 2);
         QCOMPARE(history->child(0)->role(), QAccessible::ListItem);
@@ -1256,11 +1148,5 @@ void GameWindowTest::accessibleControls()
     }});
 }
 
-int main(int argc, char** argv)
-{
-    CWinApp app(argc, argv);
-    GameWindowTest test;
-    return QTest::qExec(&test, argc, argv);
-}
-
+NUMAPP_TEST_MAIN(CWinApp, GameWindowTest)
 #include "game_window_test.moc"

@@ -14,41 +14,9 @@ if ! command -v xdotool >/dev/null && ! command -v xwininfo >/dev/null; then
     exit 1
 fi
 
-work=$(mktemp -d)
-xvfb_pid=
-game_pid=
-stop() {
-    if [ -n "$1" ]; then
-        kill "$1" 2>/dev/null || true
-        wait "$1" 2>/dev/null || true
-    fi
-}
-cleanup() {
-    stop "$game_pid"
-    stop "$xvfb_pid"
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Xvfb picks a free display and writes its number to the descriptor, so
-# tests running in parallel never share a display.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-
-# Waits up to 20 s for a condition, in steps of a tenth of a second.
-wait_for() {
-    local step
-    for step in $(seq 200); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-display_ready() { [ -s "$work/display" ]; }
-wait_for display_ready || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-display=":$(head -n1 "$work/display")"
-echo "display $display"
+# shellcheck source=SCRIPTDIR/../xvfb_display.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../xvfb_display.sh"
+start_xvfb
 
 mkdir "$work/run"
 (cd "$work/run" && exec env DISPLAY="$display" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 "$game") \
@@ -77,3 +45,16 @@ record="$work/run/NumApp.dat"
 size=$(stat -c %s "$record")
 [ "$size" -eq 20 ] || { echo "NumApp.dat has $size bytes, not 20"; exit 1; }
 echo "NumApp.dat has 20 bytes"
+
+# The window offers its icon at every size, read back as a window manager
+# reads it (a 2x screen takes the 64 px one for a 32 px place).
+if command -v xprop >/dev/null && command -v xdotool >/dev/null; then
+    window=$(DISPLAY="$display" xdotool search --onlyvisible --name "^${title}\$" | head -n1)
+    sizes=$(DISPLAY="$display" xprop -len 100000000 -id "$window" _NET_WM_ICON |
+        sed -n 's/.*Icon (\([0-9]*\) x \([0-9]*\)).*/\1x\2/p' | sort -n | tr '\n' ' ')
+    [ "$sizes" == '16x16 32x32 48x48 64x64 128x128 256x256 ' ] ||
+        { echo "window icon sizes are \"$sizes\""; exit 1; }
+    echo "window icon sizes: $sizes"
+else
+    echo "xprop or xdotool is not installed: window icon sizes not read"
+fi

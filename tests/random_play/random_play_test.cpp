@@ -2,24 +2,25 @@
 // fixed seed: keypad keys, TRY, swap, presses anywhere with either button,
 // next game and the score window, every question answered at random. After
 // each gesture the window, the round and the record must still agree.
+#include "control_ids.h"
+#include "dialog_items.h"
 #include "game_dlg.h"
 #include "manual_dlg.h"
+#include "modal_steps.h"
+#include "record_file.h"
 #include "round.h"
 #include "score_dlg.h"
+#include "test_main.h"
 #include "texts.h"
 #include "win_app.h"
+#include "window_test.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
-#include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <QtEndian>
 
 #include <array>
 #include <memory>
@@ -32,26 +33,6 @@ constexpr int kSteps = 10000;
 constexpr unsigned kSecretSeed = 1729;   // the secrets the rounds deal
 constexpr unsigned kPlayerSeed = 65537;  // the gestures and the answers
 
-// Game window controls.
-constexpr int kScore = 3;
-constexpr int kNextGame = 4;
-constexpr int kTry = 1005;
-constexpr int kHistory = 1007;
-constexpr int kResult = 1008;
-constexpr int kFirstDigitBox = 1009;
-constexpr int kFirstKey = 1013;  // "１"; 1013–1021 are "１"–"９"
-constexpr int kKeyZero = 1022;
-constexpr int kPlusOne = 1023;
-constexpr int kMinusOne = 1024;
-constexpr int kSwap = 1025;
-// Score window controls.
-constexpr int kScoreOk = 1;
-constexpr int kScoreClear = 1014;
-constexpr int kScoreTotal = 1017;
-constexpr int kScoreRun = 1018;
-
-int DigitBox(int position) { return kFirstDigitBox + position - 1; }
-int DigitKey(int digit) { return digit == 0 ? kKeyZero : kFirstKey + digit - 1; }
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
 // The round's secrets from a seed of our own, so every run plays the same.
@@ -158,10 +139,10 @@ private:
     void Perform(Gesture gesture)
     {
         switch (gesture) {
-        case Gesture::DigitKey: Click(DigitKey(Pick(0, 9))); break;
-        case Gesture::StepKey: Click(Chance(50) ? kPlusOne : kMinusOne); break;
-        case Gesture::Swap: Click(kSwap); break;
-        case Gesture::PressDigitBox: PressDigitBox(); break;
+        case Gesture::DigitKey: Click(DigitKeyId(Pick(0, 9))); break;
+        case Gesture::StepKey: Click(Chance(50) ? IDC_PLUS_ONE : IDC_MINUS_ONE); break;
+        case Gesture::Swap: Click(IDC_SWAP); break;
+        case Gesture::PressDigitBox: PressDigitBoxId(); break;
         case Gesture::PressBackground: PressBackground(); break;
         case Gesture::Try: Try(); break;
         case Gesture::EnterSecret: EnterSecret(); break;
@@ -170,24 +151,15 @@ private:
         }
     }
 
-    void Click(int id) { QTest::mouseClick(game_.GetDlgItem(id), Qt::LeftButton); }
-
-    // A press where the player points, on whatever widget is there.
-    void PressAt(QPoint client, Qt::MouseButton button)
-    {
-        QWidget* surface = game_.window();
-        QWidget* target = surface->childAt(client);
-        if (!target)
-            target = surface;
-        QTest::mouseClick(target, button, {}, target->mapFrom(surface, client));
-    }
+    void Click(int id) { ::Click(game_, id); }
+    void PressAt(QPoint client, Qt::MouseButton button) { ::PressAt(game_, client, button); }
 
     Qt::MouseButton AnyButton() { return Chance(50) ? Qt::LeftButton : Qt::RightButton; }
 
-    void PressDigitBox()
+    void PressDigitBoxId()
     {
         const int position = Pick(1, 4);
-        const QRect box = game_.ItemRect(DigitBox(position));
+        const QRect box = game_.ItemRect(DigitBoxId(position));
         const Qt::MouseButton button = AnyButton();
         const bool left = button == Qt::LeftButton;
         const auto untouched = left ? round_.marked : round_.selected;
@@ -208,7 +180,7 @@ private:
             const QPoint point(Pick(0, surface->width() - 1), Pick(0, surface->height() - 1));
             bool nearBox = false;
             for (int position = 1; position <= 4; ++position)
-                nearBox |= game_.ItemRect(DigitBox(position)).adjusted(-3, -3, 3, 3).contains(point);
+                nearBox |= game_.ItemRect(DigitBoxId(position)).adjusted(-3, -3, 3, 3).contains(point);
             if (nearBox)
                 continue;
             bool onControl = false;
@@ -241,9 +213,9 @@ private:
     void EnterSecret()
     {
         for (int position = 1; position <= 4; ++position) {
-            const QPoint centre = game_.ItemRect(DigitBox(position)).center();
+            const QPoint centre = game_.ItemRect(DigitBoxId(position)).center();
             PressAt(centre, Qt::LeftButton);
-            Click(DigitKey(round_.secret[position - 1]));
+            Click(DigitKeyId(round_.secret[position - 1]));
         }
     }
 
@@ -262,7 +234,7 @@ private:
         const int triesBefore = round_.tryCount;
         const bool duplicate = BoardHasDuplicate();
         const auto askedBefore = asked_.size();
-        Click(kTry);
+        Click(IDC_TRY);
 
         if (wasOver) {
             QCOMPARE(asked_.size(), askedBefore);  // TRY is greyed: nothing happens
@@ -276,7 +248,7 @@ private:
             return;
         }
         QCOMPARE(asked_.size(), askedBefore);
-        const QString result = game_.GetDlgItemText(kResult);
+        const QString result = game_.GetDlgItemText(IDC_RESULT);
         if (result == Utf8("大当り")) {
             QCOMPARE(round_.tryCount, 10);
             ++tally_.wins;
@@ -298,9 +270,9 @@ private:
     {
         const bool inPlay = RoundInPlay(round_);
         const int triesBefore = round_.tryCount;
-        const int linesBefore = game_.ListCount(kHistory);
+        const int linesBefore = game_.ListCount(IDC_HISTORY);
         const auto askedBefore = asked_.size();
-        Click(kNextGame);
+        Click(IDC_NEXT_GAME);
 
         if (!inPlay) {
             QCOMPARE(asked_.size(), askedBefore);
@@ -316,17 +288,17 @@ private:
             VerifyFreshRound();
         } else {
             QCOMPARE(round_.tryCount, triesBefore);
-            QCOMPARE(game_.ListCount(kHistory), linesBefore);
+            QCOMPARE(game_.ListCount(IDC_HISTORY), linesBefore);
         }
     }
 
     void VerifyFreshRound()
     {
         QCOMPARE(round_.tryCount, 0);
-        QCOMPARE(game_.ListCount(kHistory), 0);
-        QCOMPARE(game_.GetDlgItemText(kResult), Utf8(kTextNoResult));
+        QCOMPARE(game_.ListCount(IDC_HISTORY), 0);
+        QCOMPARE(game_.GetDlgItemText(IDC_RESULT), Utf8(kTextNoResult));
         for (int position = 1; position <= 4; ++position)
-            QCOMPARE(game_.GetDlgItemText(DigitBox(position)), QStringLiteral("0"));
+            QCOMPARE(game_.GetDlgItemText(DigitBoxId(position)), QStringLiteral("0"));
     }
 
     static QString WinsLosses(int wins, int losses)
@@ -339,36 +311,34 @@ private:
     // fails so that the step returns.
     void OpenScoreWindow()
     {
-        bool seenOpen = false;
-        QTimer::singleShot(0, game_.window(), [this, &seenOpen] {
-            seenOpen = score_.IsOpen();
-            if (!seenOpen)
-                return;
-            InspectScoreWindow();
-            QTest::mouseClick(score_.GetDlgItem(kScoreOk), Qt::LeftButton);
-            if (score_.IsOpen())
-                score_.EndDialog(IDCANCEL);
-        });
-        Click(kScore);
-        QVERIFY2(seenOpen, "the score window did not open");
+        {
+            const NextWindow inScore(
+                [this](QWidget&) {
+                    QVERIFY(score_.IsOpen());
+                    InspectScoreWindow();
+                    ::Click(score_, IDOK);
+                },
+                QStringLiteral("the score window"));
+            Click(IDC_SCORE);
+        }
         QVERIFY(!score_.IsOpen());
     }
 
     void InspectScoreWindow()
     {
-        QCOMPARE(score_.GetDlgItemText(kScoreTotal), WinsLosses(tally_.wins, tally_.losses));
-        QCOMPARE(score_.GetDlgItemText(kScoreRun), WinsLosses(tally_.wins, tally_.losses));
+        QCOMPARE(score_.GetDlgItemText(IDC_TOTAL), WinsLosses(tally_.wins, tally_.losses));
+        QCOMPARE(score_.GetDlgItemText(IDC_THIS_RUN), WinsLosses(tally_.wins, tally_.losses));
         if (!Chance(50))
             return;
         const auto askedBefore = asked_.size();
-        QTest::mouseClick(score_.GetDlgItem(kScoreClear), Qt::LeftButton);
+        QTest::mouseClick(score_.GetDlgItem(IDC_CLEAR), Qt::LeftButton);
         QCOMPARE(asked_.size(), askedBefore + 1);
         QCOMPARE(asked_.back().text, Utf8(kTextClearQuestion));
         if (LastAnswerWasYes()) {
             tally_ = {};
             ++clears_;
         }
-        QCOMPARE(score_.GetDlgItemText(kScoreTotal), WinsLosses(tally_.wins, tally_.losses));
+        QCOMPARE(score_.GetDlgItemText(IDC_TOTAL), WinsLosses(tally_.wins, tally_.losses));
     }
 
     bool LastAnswerWasYes() const { return lastAnswer_ == IDYES; }
@@ -378,10 +348,10 @@ private:
         QVERIFY(round_.tryCount >= 0 && round_.tryCount <= 10);
 
         static const QRegularExpression kHistoryLine(QStringLiteral("^【(\\d)】\\d{4}   [0-4]B [0-4]H$"));
-        const int lines = game_.ListCount(kHistory);
+        const int lines = game_.ListCount(IDC_HISTORY);
         QVERIFY2(lines <= 9, qPrintable(QString::number(lines)));
         for (int i = 0; i < lines; ++i) {
-            const QString line = game_.ListText(kHistory, i);
+            const QString line = game_.ListText(IDC_HISTORY, i);
             const QRegularExpressionMatch match = kHistoryLine.match(line);
             QVERIFY2(match.hasMatch(), qPrintable(line));
             QCOMPARE(match.captured(1).toInt(), i + 1);
@@ -389,9 +359,9 @@ private:
         if (!RoundOver(round_))
             QCOMPARE(lines, round_.tryCount);
 
-        QCOMPARE(game_.IsItemEnabled(kTry), !RoundOver(round_));
+        QCOMPARE(game_.IsItemEnabled(IDC_TRY), !RoundOver(round_));
         for (int position = 1; position <= 4; ++position)
-            QCOMPARE(game_.GetDlgItemText(DigitBox(position)),
+            QCOMPARE(game_.GetDlgItemText(DigitBoxId(position)),
                      QString::fromStdString(round_.shown[position - 1]));
 
         const RecordStore& record = game_.record();
@@ -418,24 +388,9 @@ private:
     int clears_ = 0;
 };
 
-// The record lives in the current directory: each test has its own.
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const QString& path) : previous_(QDir::currentPath())
-    {
-        QVERIFY(QDir::setCurrent(path));
-    }
-    ~WorkingDirectory() { QDir::setCurrent(previous_); }
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
-private:
-    QString previous_;
-};
-
 }  // namespace
 
-class RandomPlayTest : public QObject {
+class RandomPlayTest : public WindowTest {
     Q_OBJECT
 
 private slots:
@@ -444,10 +399,6 @@ private slots:
 
 void RandomPlayTest::thousandsOfRandomSteps()
 {
-    QTemporaryDir directory;
-    QVERIFY(directory.isValid());
-    const WorkingDirectory inDirectory(directory.path());
-
     RoundState round(FixedSource(kSecretSeed));
     CScoreDlg score;
     CManualDlg manual;
@@ -459,8 +410,7 @@ void RandomPlayTest::thousandsOfRandomSteps()
         AfxGetApp()->SetMessageBoxSeam([&player](const MessageBoxRequest& request) {
             return player.Answer(request);
         });
-        QTimer::singleShot(0, [&player] { player.Play(kSteps); });
-        game.DoModal();
+        RunModal(game, [&player] { player.Play(kSteps); });
         AfxGetApp()->SetMessageBoxSeam(nullptr);
         AfxGetApp()->SetMainWindow(nullptr);
         if (QTest::currentTestFailed())
@@ -476,23 +426,10 @@ void RandomPlayTest::thousandsOfRandomSteps()
     }
 
     // The file on disk holds what the window counted.
-    QFile file(QStringLiteral("NumApp.dat"));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    QCOMPARE(bytes.size(), 20);
-    const auto field = [&bytes](int offset) { return qFromLittleEndian<qint32>(bytes.constData() + offset); };
-    QCOMPARE(field(0), tally.wins);
-    QCOMPARE(field(4), tally.losses);
-    QCOMPARE(field(8), tally.wins);
-    QCOMPARE(field(12), tally.losses);
-    QCOMPARE(field(16), tally.winTries);
+    QCOMPARE(ReadFileBytes().size(), kRecordSize);
+    QCOMPARE(ReadRecordFile(),
+             (RecordCounters{tally.wins, tally.losses, tally.wins, tally.losses, tally.winTries}));
 }
 
-int main(int argc, char** argv)
-{
-    CWinApp app(argc, argv);
-    RandomPlayTest test;
-    return QTest::qExec(&test, argc, argv);
-}
-
+NUMAPP_TEST_MAIN(CWinApp, RandomPlayTest)
 #include "random_play_test.moc"

@@ -1,7 +1,10 @@
 // Several running copies, each a process with a store of its own, sharing
 // the one record file live.
 #include "record_store.h"
-#include "record_test_support.h"
+#include "child_process.h"
+#include "record_file.h"
+#include "scratch_dir.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -51,14 +54,14 @@ private slots:
         }
 
         constexpr int kWins = kCopies * kWinsEach;
-        QCOMPARE(FileBytes(), RecordBytes({kWins, 0, kWins, 0, kCopies * kTrySumEach}));
+        QCOMPARE(ReadFileBytes(), EncodeRecord({kWins, 0, kWins, 0, kCopies * kTrySumEach}));
     }
 
     // Nothing is left to write when a copy dies: the count was in the
     // file when the call returned.
     void killedCopyLeavesItsCount()
     {
-        QVERIFY(WriteFile(RecordBytes({0, 0, 2, 3, 9})));
+        QVERIFY(WriteFileBytes(EncodeRecord({0, 0, 2, 3, 9})));
         Pipe counted;
         QVERIFY(counted.ok());
         ChildProcess copy([&] {
@@ -77,7 +80,7 @@ private slots:
         copy.Kill();
         QCOMPARE(copy.Wait(), -SIGKILL);
 
-        QCOMPARE(FileBytes(), RecordBytes({1, 1, 3, 4, 15}));
+        QCOMPARE(ReadFileBytes(), EncodeRecord({1, 1, 3, 4, 15}));
     }
 
     // Two open stores, neither reopened: each sees what the other counts,
@@ -106,7 +109,7 @@ private slots:
         QVERIFY(copy.started());
 
         QCOMPARE(toTest.Receive(), 'W');
-        QCOMPARE(StoreCounters(mine), Counters({1, 0, 1, 0, 3}));
+        QCOMPARE(CountersOf(mine), (RecordCounters{1, 0, 1, 0, 3}));
         mine.CountLoss();
         mine.BeginRun();
         QVERIFY(toCopy.Send('L'));
@@ -114,5 +117,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(RecordSharingTest)
+NUMAPP_TEST_MAIN(QCoreApplication, RecordSharingTest)
 #include "record_sharing_test.moc"

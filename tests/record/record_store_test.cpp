@@ -1,7 +1,10 @@
 // The record file as one running copy sees it: its layout, how it grows, the
 // counting, and the memory-only record when the file cannot be used.
 #include "record_store.h"
-#include "record_test_support.h"
+#include "child_process.h"
+#include "record_file.h"
+#include "scratch_dir.h"
+#include "test_main.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -58,7 +61,7 @@ bool MakeUnusableRecordName(const QString& kind)
         return false;
     }
     if (kind == "symlink to a record") {
-        return WriteFile(RecordBytes({1, 2, 3, 4, 5}), "elsewhere/record.dat") &&
+        return WriteFileBytes(EncodeRecord({1, 2, 3, 4, 5}), "elsewhere/record.dat") &&
                QFile::link("elsewhere/record.dat", RecordStore::kFileName);
     }
     return kind == "dangling symlink" && QFile::link("elsewhere/missing.dat", RecordStore::kFileName);
@@ -75,15 +78,15 @@ private slots:
         const mode_t previousMask = ::umask(027);
         RecordStore store;
         QVERIFY(!store.persistent());
-        QCOMPARE(StoreCounters(store), Counters({0, 0, 0, 0, 0}));
+        QCOMPARE(CountersOf(store), (RecordCounters{0, 0, 0, 0, 0}));
         QVERIFY(!QFileInfo::exists(RecordStore::kFileName));
 
         store.OpenRecord();
         ::umask(previousMask);
         QVERIFY2(store.persistent(), store.failure().c_str());
         QVERIFY(store.failure().empty());
-        QCOMPARE(FileBytes(), QByteArray(20, '\0'));
-        QCOMPARE(StoreCounters(store), Counters({0, 0, 0, 0, 0}));
+        QCOMPARE(ReadFileBytes(), QByteArray(20, '\0'));
+        QCOMPARE(CountersOf(store), (RecordCounters{0, 0, 0, 0, 0}));
         QCOMPARE(store.AverageTries(), 0.0);
 
         struct stat status {};
@@ -105,30 +108,30 @@ private slots:
         for (int i = 0; i < size; ++i) {
             existing.append(static_cast<char>(0x31 + 7 * i));
         }
-        QVERIFY(WriteFile(existing));
+        QVERIFY(WriteFileBytes(existing));
 
         RecordStore store;
         store.OpenRecord();
         QVERIFY2(store.persistent(), store.failure().c_str());
         const QByteArray grown = existing + QByteArray(20 - size, '\0');
-        QCOMPARE(FileBytes(), grown);
-        QCOMPARE(StoreCounters(store), FileCounters(grown));
+        QCOMPARE(ReadFileBytes(), grown);
+        QCOMPARE(CountersOf(store), DecodeRecord(grown));
     }
 
     void longFileKeepsBytesAfterTheRecord()
     {
         const QByteArray tail("\xde\xad\xbe\xef\x42", 5);
-        QVERIFY(WriteFile(RecordBytes({3, 1, 300, 70000, 0x01020304}) + tail));
+        QVERIFY(WriteFileBytes(EncodeRecord({3, 1, 300, 70000, 0x01020304}) + tail));
 
         RecordStore store;
         store.OpenRecord();
         QVERIFY2(store.persistent(), store.failure().c_str());
-        QCOMPARE(StoreCounters(store), Counters({3, 1, 300, 70000, 0x01020304}));
+        QCOMPARE(CountersOf(store), (RecordCounters{3, 1, 300, 70000, 0x01020304}));
 
         store.CountWin(4);
-        QCOMPARE(FileBytes(), RecordBytes({4, 1, 301, 70000, 0x01020308}) + tail);
+        QCOMPARE(ReadFileBytes(), EncodeRecord({4, 1, 301, 70000, 0x01020308}) + tail);
         store.CloseRecord();
-        QCOMPARE(FileBytes(), RecordBytes({4, 1, 301, 70000, 0x01020308}) + tail);
+        QCOMPARE(ReadFileBytes(), EncodeRecord({4, 1, 301, 70000, 0x01020308}) + tail);
     }
 
     void trySumWithoutWinsIsDropped_data()
@@ -144,12 +147,12 @@ private slots:
         QFETCH(int, totalWins);
         QFETCH(int, trySum);
         QFETCH(int, trySumAfterOpen);
-        QVERIFY(WriteFile(RecordBytes({1, 3, totalWins, 5, trySum})));
+        QVERIFY(WriteFileBytes(EncodeRecord({1, 3, totalWins, 5, trySum})));
 
         RecordStore store;
         store.OpenRecord();
         QCOMPARE(store.winTrySum(), trySumAfterOpen);
-        QCOMPARE(FileBytes(), RecordBytes({1, 3, totalWins, 5, trySumAfterOpen}));
+        QCOMPARE(ReadFileBytes(), EncodeRecord({1, 3, totalWins, 5, trySumAfterOpen}));
     }
 
     // Each count must be in the file the moment the call returns, for a
@@ -161,32 +164,32 @@ private slots:
         store.BeginRun();
 
         store.CountWin(4);
-        QCOMPARE(FileCounters(FileBytes()), Counters({1, 0, 1, 0, 4}));
+        QCOMPARE(ReadRecordFile(), (RecordCounters{1, 0, 1, 0, 4}));
         store.CountWin(7);
-        QCOMPARE(FileCounters(FileBytes()), Counters({2, 0, 2, 0, 11}));
+        QCOMPARE(ReadRecordFile(), (RecordCounters{2, 0, 2, 0, 11}));
         QCOMPARE(store.AverageTries(), 5.5);
         store.CountLoss();
-        QCOMPARE(FileBytes(), RecordBytes({2, 1, 2, 1, 11}));
-        QCOMPARE(StoreCounters(store), Counters({2, 1, 2, 1, 11}));
+        QCOMPARE(ReadFileBytes(), EncodeRecord({2, 1, 2, 1, 11}));
+        QCOMPARE(CountersOf(store), (RecordCounters{2, 1, 2, 1, 11}));
 
         store.BeginRun();
-        QCOMPARE(FileBytes(), RecordBytes({0, 0, 2, 1, 11}));
+        QCOMPARE(ReadFileBytes(), EncodeRecord({0, 0, 2, 1, 11}));
         QCOMPARE(store.AverageTries(), 5.5);
     }
 
     void clearingStartsTheAverageAfresh()
     {
-        QVERIFY(WriteFile(RecordBytes({1, 2, 5, 6, 40})));
+        QVERIFY(WriteFileBytes(EncodeRecord({1, 2, 5, 6, 40})));
         RecordStore store;
         store.OpenRecord();
         QCOMPARE(store.AverageTries(), 8.0);
 
         store.ClearRecord();
-        QCOMPARE(FileBytes(), QByteArray(20, '\0'));
+        QCOMPARE(ReadFileBytes(), QByteArray(20, '\0'));
         QCOMPARE(store.AverageTries(), 0.0);
         store.CountWin(3);
         QCOMPARE(store.AverageTries(), 3.0);
-        QCOMPARE(FileBytes(), RecordBytes({1, 0, 1, 0, 3}));
+        QCOMPARE(ReadFileBytes(), EncodeRecord({1, 0, 1, 0, 3}));
     }
 
     void closingKeepsTheLastValuesInMemory()
@@ -201,14 +204,14 @@ private slots:
 
         QVERIFY(!store.persistent());
         QVERIFY(!store.failure().empty());
-        QCOMPARE(StoreCounters(store), Counters({1, 0, 1, 0, 4}));
+        QCOMPARE(CountersOf(store), (RecordCounters{1, 0, 1, 0, 4}));
         store.CountWin(6);
-        QCOMPARE(StoreCounters(store), Counters({2, 0, 2, 0, 10}));
-        QCOMPARE(FileBytes(), RecordBytes({1, 0, 1, 0, 4}));
+        QCOMPARE(CountersOf(store), (RecordCounters{2, 0, 2, 0, 10}));
+        QCOMPARE(ReadFileBytes(), EncodeRecord({1, 0, 1, 0, 4}));
 
         RecordStore reopened;
         reopened.OpenRecord();
-        QCOMPARE(StoreCounters(reopened), Counters({1, 0, 1, 0, 4}));
+        QCOMPARE(CountersOf(reopened), (RecordCounters{1, 0, 1, 0, 4}));
     }
 
     void unusableNameGivesMemoryRecord_data()
@@ -234,16 +237,16 @@ private slots:
             QVERIFY(!store.persistent());
             QCOMPARE(QString::fromStdString(store.failure()), reason);
             QCOMPARE(OpenDescriptorCount(), descriptors);
-            QCOMPARE(StoreCounters(store), Counters({0, 0, 0, 0, 0}));
+            QCOMPARE(CountersOf(store), (RecordCounters{0, 0, 0, 0, 0}));
 
             store.BeginRun();
             store.CountWin(5);
             store.CountLoss();
-            QCOMPARE(StoreCounters(store), Counters({1, 1, 1, 1, 5}));
+            QCOMPARE(CountersOf(store), (RecordCounters{1, 1, 1, 1, 5}));
             QCOMPARE(store.AverageTries(), 5.0);
             QCOMPARE(DiskState(scratchPath()), before);
             store.CloseRecord();
-            QCOMPARE(StoreCounters(store), Counters({1, 1, 1, 1, 5}));
+            QCOMPARE(CountersOf(store), (RecordCounters{1, 1, 1, 1, 5}));
         }
         QCOMPARE(DiskState(scratchPath()), before);
     }
@@ -253,7 +256,7 @@ private slots:
     void fileThatCannotGrowIsLeftAlone()
     {
         const QByteArray existing("\x01\x00\x00\x00\x02\x00\x00", 7);
-        QVERIFY(WriteFile(existing));
+        QVERIFY(WriteFileBytes(existing));
 
         ChildProcess child([] {
             ::signal(SIGXFSZ, SIG_IGN);
@@ -272,9 +275,9 @@ private slots:
         });
         QVERIFY(child.started());
         QCOMPARE(child.Wait(), 0);
-        QCOMPARE(FileBytes(), existing);
+        QCOMPARE(ReadFileBytes(), existing);
     }
 };
 
-QTEST_GUILESS_MAIN(RecordStoreTest)
+NUMAPP_TEST_MAIN(QCoreApplication, RecordStoreTest)
 #include "record_store_test.moc"

@@ -1,7 +1,11 @@
 // The application object: start-up, message boxes, resources, fonts, style.
-#include "dialog_test_support.h"
+#include "dialog.h"
 #include "gdi.h"
+#include "modal_steps.h"
 #include "resources.h"
+#include "test_main.h"
+#include "win_app.h"
+#include "window_test.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -11,6 +15,8 @@
 #include <QPushButton>
 #include <QSet>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace {
 
@@ -57,7 +63,7 @@ int InkOf(const QFont& font, const QString& glyph)
     return ink;
 }
 
-// Answers the real message box that opens next and tells what it showed.
+// What a real message box showed.
 struct BoxSeen {
     QString title;
     QString text;
@@ -65,30 +71,44 @@ struct BoxSeen {
     QStringList buttons;
 };
 
-void AnswerNextBox(BoxSeen& seen, int key, const QString& clickText = {})
+// Reads the box and answers it: a click on the button of that text, or
+// else the key.
+void AnswerBox(QWidget& window, BoxSeen& seen, int key, const QString& clickText)
 {
-    WhenNextLoopRuns([&seen, key, clickText] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        seen = {box->windowTitle(), box->text(), box->icon(), {}};
-        QPushButton* toClick = nullptr;
-        for (QAbstractButton* button : box->buttons()) {
-            seen.buttons << button->text();
-            if (button->text() == clickText)
-                toClick = qobject_cast<QPushButton*>(button);
+    auto* box = qobject_cast<QMessageBox*>(&window);
+    QVERIFY(box);
+    seen = {box->windowTitle(), box->text(), box->icon(), {}};
+    QPushButton* toClick = nullptr;
+    for (QAbstractButton* button : box->buttons()) {
+        seen.buttons << button->text();
+        if (button->text() == clickText)
+            toClick = qobject_cast<QPushButton*>(button);
+    }
+    if (toClick)
+        QTest::mouseClick(toClick, Qt::LeftButton);
+    else
+        QTest::keyClick(box, Qt::Key(key));
+}
+
+// Where a blown-up icon is not its design with each pixel repeated as a
+// square block; empty when it is exactly that.
+QString FirstPixelNotRepeated(const QImage& icon, const QImage& design)
+{
+    const int factor = icon.width() / design.width();
+    for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) {
+            const QRgb want = design.pixel(x / factor, y / factor);
+            if (icon.pixel(x, y) != want)
+                return QStringLiteral("pixel %1,%2 is %3, not %4")
+                    .arg(x).arg(y).arg(icon.pixel(x, y), 8, 16).arg(want, 8, 16);
         }
-        if (toClick)
-            QTest::mouseClick(toClick, Qt::LeftButton);
-        else
-            QTest::keyClick(box, Qt::Key(key));
-        if (QApplication::activeModalWidget() == box)
-            box->done(0);  // never leave a box open
-    });
+    }
+    return {};
 }
 
 }  // namespace
 
-class AppTest : public QObject {
+class AppTest : public WindowTest {
     Q_OBJECT
 
 private slots:
@@ -102,6 +122,9 @@ private slots:
     void textAndIconResources();
     void iconImagesAre16ColoursOnLight_data();
     void iconImagesAre16ColoursOnLight();
+    void largerIconsRepeatTheDesignPixels_data();
+    void largerIconsRepeatTheDesignPixels();
+    void denseScreenGetsTheSharpIcon();
     void japaneseFacesResolveToIpaFonts_data();
     void japaneseFacesResolveToIpaFonts();
     void fontHonoursHeightWidthAndWeight_data();
@@ -132,7 +155,7 @@ void AppTest::runEntersTheEventLoopWhenInitialisationSucceeds()
 
 void AppTest::titleIsTheExecutableName()
 {
-    QCOMPARE(App().Title(), QStringLiteral("tst_app"));
+    QCOMPARE(App().Title(), QStringLiteral("app_test"));
 }
 
 void AppTest::messageBoxSeamSeesTheRequest_data()
@@ -164,7 +187,7 @@ void AppTest::messageBoxSeamSeesTheRequest()
     QCOMPARE(got, answer);
     QCOMPARE(seen.size(), 1u);
     QCOMPARE(seen[0].text, text);
-    QCOMPARE(seen[0].title, QStringLiteral("tst_app"));
+    QCOMPARE(seen[0].title, QStringLiteral("app_test"));
     QCOMPARE(int(seen[0].icon), icon);
     QCOMPARE(int(seen[0].buttons), buttons);
 }
@@ -201,10 +224,11 @@ void AppTest::realMessageBox()
     QFETCH(QStringList, buttonTexts);
 
     BoxSeen seen;
-    AnswerNextBox(seen, key, click);
+    const NextWindow inBox([&](QWidget& box) { AnswerBox(box, seen, key, click); },
+                           QStringLiteral("the message box"));
     const QString text = QStringLiteral("本当に成績をクリアしていいですか？");
     QCOMPARE(AfxMessageBox(text, MessageIcon(icon), MessageButtons(buttons)), answer);
-    QCOMPARE(seen.title, QStringLiteral("tst_app"));
+    QCOMPARE(seen.title, QStringLiteral("app_test"));
     QCOMPARE(seen.text, text);
     QCOMPARE(seen.icon, icon == int(MessageIcon::Question) ? QMessageBox::Question : QMessageBox::Warning);
     QCOMPARE(seen.buttons, buttonTexts);
@@ -216,7 +240,10 @@ void AppTest::textAndIconResources()
     QVERIFY(App().LoadString(4711).isEmpty());
 
     const QIcon icon = App().LoadIcon(IDR_MAINFRAME);
-    QCOMPARE(icon.availableSizes(), QList<QSize>({QSize(32, 32), QSize(16, 16)}));
+    QList<QSize> sizes = icon.availableSizes();
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    QCOMPARE(sizes, QList<QSize>({QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(64, 64), QSize(128, 128),
+                                  QSize(256, 256)}));
     QVERIFY(App().LoadIcon(4711).isNull());
     QVERIFY(!FindIconXpm(IDR_MAINFRAME, 48));
 }
@@ -247,6 +274,43 @@ void AppTest::iconImagesAre16ColoursOnLight()
     const int light = counts.value(0xFFFFFF) + counts.value(0xC0C0C0);
     QVERIFY(light > size * size / 2);
     QVERIFY(counts.size() >= 5);
+}
+
+void AppTest::largerIconsRepeatTheDesignPixels_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("design");
+
+    QTest::newRow("16 as it is") << 16 << 16;
+    QTest::newRow("32 as it is") << 32 << 32;
+    QTest::newRow("48 from 16") << 48 << 16;
+    QTest::newRow("64 from 32") << 64 << 32;
+    QTest::newRow("128 from 32") << 128 << 32;
+    QTest::newRow("256 from 32") << 256 << 32;
+}
+
+// Every pixel of a larger icon is the design pixel it covers, exactly: no
+// blending, no shift by a pixel at the edges.
+void AppTest::largerIconsRepeatTheDesignPixels()
+{
+    QFETCH(int, size);
+    QFETCH(int, design);
+
+    const QImage icon = App().LoadIcon(IDR_MAINFRAME).pixmap(QSize(size, size), 1.0).toImage();
+    QCOMPARE(icon.size(), QSize(size, size));
+    const QString wrong = FirstPixelNotRepeated(icon, QImage(FindIconXpm(IDR_MAINFRAME, design)));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+// A window icon shown at 32 logical pixels on a 2x screen takes the 64
+// pixel blow-up of the 32 design rather than a blurred scaling.
+void AppTest::denseScreenGetsTheSharpIcon()
+{
+    const QPixmap shown = App().LoadIcon(IDR_MAINFRAME).pixmap(QSize(32, 32), 2.0);
+    QCOMPARE(shown.deviceIndependentSize(), QSizeF(32, 32));
+    QCOMPARE(shown.size(), QSize(64, 64));
+    const QString wrong = FirstPixelNotRepeated(shown.toImage(), QImage(FindIconXpm(IDR_MAINFRAME, 32)));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 void AppTest::japaneseFacesResolveToIpaFonts_data()
@@ -314,11 +378,5 @@ void AppTest::threeDimensionalLook()
     QVERIFY(palette.color(QPalette::Dark) != palette.color(QPalette::Button));
 }
 
-int main(int argc, char** argv)
-{
-    TestApp app(argc, argv);
-    AppTest test;
-    return QTest::qExec(&test, argc, argv);
-}
-
-#include "tst_app.moc"
+NUMAPP_TEST_MAIN(TestApp, AppTest)
+#include "app_test.moc"

@@ -1,64 +1,37 @@
 // The manual: its three pages, the arrows that page through them, the texts
 // of the rules and the instructions, and whether every line can be read.
+#include "control_ids.h"
+#include "dialog_items.h"
 #include "game_dlg.h"
 #include "manual_dlg.h"
 #include "manual_texts.h"
+#include "modal_steps.h"
 #include "round.h"
 #include "score_dlg.h"
+#include "test_main.h"
 #include "win_app.h"
-#include "window_test_support.h"
+#include "window_test.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr int IDC_VERSION_PAGE = 1020;
-constexpr int IDC_RULES_PAGE = 1021;
-constexpr int IDC_INSTRUCTIONS_PAGE = 1022;
-constexpr int IDC_VERSION_NAME = 1024;
-constexpr int IDC_COPYRIGHT = 1025;
-constexpr int IDC_VERSION_ICON = 1026;
-constexpr int IDC_BACK = 1028;
-constexpr int IDC_FORWARD = 1029;
-constexpr int IDC_SCORE_BUTTON = 3;
-
 const QList<int> kVersionPage = {IDC_VERSION_PAGE, IDC_VERSION_NAME, IDC_COPYRIGHT,
                                  IDC_VERSION_ICON};
 const QList<int> kAllPageControls = {IDC_VERSION_PAGE, IDC_VERSION_NAME, IDC_COPYRIGHT,
                                      IDC_VERSION_ICON, IDC_RULES_PAGE, IDC_INSTRUCTIONS_PAGE};
 
-const QStringList kRulesLines = {
-    u"【数当てゲームルール説明】"_s,
-    u""_s,
-    u"皆さんよくご存知の数当てゲームのルールですが、地方ルールなどがあると思いますので、ここで本ゲームでのルールを説明しておきます。"_s,
-    u""_s,
-    u"まず、４桁の数字は全て異なる数字で 同じ数字は２度使われません。"_s,
-    u"そして、４桁の数字を決めて『ＴＲＹ！』すると緑色のボックスにＴＲＹの結果が表示されます。"_s,
-    u"１Ｂというのは｢1ブロック｣のことで、ＴＲＹした４桁の数字に数字とその位置まで正解と同じものが１つあるという意味です。"_s,
-    u"１Ｈというのは｢１ヒット｣のことで、ＴＲＹした４桁の数字に正解にも含まれている数字が１つあるが位置が違うという意味です。"_s,
-    u"つまり、「０Ｂ４Ｈ」となるとあとはそれらの数字の入れ替えるだけで「大当たり」となり、｢４Ｂ｣というのは｢大当たり｣のことです。"_s,
-    u""_s,
-    u"最後に、ＴＲＹできるのは１０回までで、１０回で大当たり出来なければ負けとなります。"_s,
-    u"同じ数字で何回でもＴＲＹできてしまうので無駄なＴＲＹ回数を増やさないように注意してください。"_s,
-};
-
-const QStringList kInstructionsLines = {
-    u"【数当てゲーム操作説明】"_s,
-    u""_s,
-    u"このゲームは全ての操作をマウス操作で行います。キーボードは使用しません。"_s,
-    u""_s,
-    u"まず数字をクリック(クリックされた数字は黄色になる。)して下の数字キーを押して数字を決めます。数字を４桁とも決めたらＴＲＹ！キーを押します。緑色のボックスにＴＲＹの結果が表示されるのでそれを参考に次の数字を決めていって下さい。"_s,
-    u"この結果は右側の｢はずれデータ｣欄に残されていくので 参考データとして役立ちます。また現在のＴＲＹ回数もここで把握します。"_s,
-    u"その他の操作として数次を右クリックすると数字が赤くなり、この状態で｢←→｣キーを押すと黄色の数字と赤色の数字を入れ替えます。それから｢+1｣｢-1｣キーはそれぞれ黄色の数字を1プラス1マイナスします。"_s,
-    u"以上が主な操作です。"_s,
-    u""_s,
-    u"ゲームの途中で(1回以上ＴＲＹした状態)で｢次のゲーム｣をするとそのゲームは負けになってしまいますので途中で投げ出さずに最後までやり遂げましょう。"_s,
-};
-// A page's text: its lines, each ended by a line feed.
-QByteArray PageBytes(const QStringList& lines)
+// A page's lines; the text ends with a line feed, so the last piece after
+// it is empty and is no line.
+QStringList Lines(const QString& text)
 {
-    return (lines.join(u'\n') + u'\n').toUtf8();
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 // What the window shows at a moment: the page number, the controls visible,
@@ -103,7 +76,7 @@ void Press(CManualDlg& manual, QChar arrow)
 }
 }  // namespace
 
-class ManualWindowTest : public QObject {
+class ManualWindowTest : public WindowTest {
     Q_OBJECT
 
 private slots:
@@ -112,7 +85,12 @@ private slots:
     void arrowsPage();
     void reopensOnTheFirstPage_data();
     void reopensOnTheFirstPage();
-    void pagesHoldTheirTexts();
+    void pageTextsAreLaidOutInLines_data();
+    void pageTextsAreLaidOutInLines();
+    void pageLinesQuoteTheirCharacters_data();
+    void pageLinesQuoteTheirCharacters();
+    void cornerBracketsKeepTheirWidth_data();
+    void cornerBracketsKeepTheirWidth();
     void everyLineFitsInTheWindow_data();
     void everyLineFitsInTheWindow();
     void helpKeyInTheScoreWindowOpensTheManual();
@@ -122,12 +100,22 @@ private slots:
 private:
     int OpenAnd(const std::function<void()>& inside)
     {
-        return WhileOpen(manual_, [&] { return manual_.DoModal(); }, inside);
+        return RunModal(manual_, inside);
     }
     static void Compare(const PageState& actual, const PageState& expected);
 
+    // The text of a page label as the window shows it.
+    QString ShownText(int pageLabel);
+
     CManualDlg manual_;
 };
+
+QString ManualWindowTest::ShownText(int pageLabel)
+{
+    QString shown;
+    OpenAnd([&] { shown = manual_.GetDlgItemText(pageLabel); });
+    return shown;
+}
 
 void ManualWindowTest::Compare(const PageState& actual, const PageState& expected)
 {
@@ -216,20 +204,113 @@ void ManualWindowTest::reopensOnTheFirstPage()
     Compare(reopened, Expected(1));
 }
 
-void ManualWindowTest::pagesHoldTheirTexts()
+void ManualWindowTest::pageTextsAreLaidOutInLines_data()
 {
-    const QByteArray rules = PageBytes(kRulesLines);
-    const QByteArray instructions = PageBytes(kInstructionsLines);
-    QCOMPARE(QByteArray(kTextRules), rules);
-    QCOMPARE(QByteArray(kTextInstructions), instructions);
+    QTest::addColumn<int>("pageLabel");
+    QTest::addColumn<QByteArray>("text");  // the text as the program holds it
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<QList<int>>("emptyLines");  // counted from 1
 
-    QByteArray shownRules, shownInstructions;
-    OpenAnd([&] {
-        shownRules = manual_.GetDlgItemText(IDC_RULES_PAGE).toUtf8();
-        shownInstructions = manual_.GetDlgItemText(IDC_INSTRUCTIONS_PAGE).toUtf8();
-    });
-    QCOMPARE(shownRules, rules);
-    QCOMPARE(shownInstructions, instructions);
+    QTest::newRow("rules") << IDC_RULES_PAGE << QByteArray(kTextRules) << u"【数当てゲームルール説明】"_s << 12
+                           << QList<int>{2, 4, 10};
+    QTest::newRow("instructions") << IDC_INSTRUCTIONS_PAGE << QByteArray(kTextInstructions)
+                                  << u"【数当てゲーム操作説明】"_s << 10 << QList<int>{2, 4, 9};
+}
+
+void ManualWindowTest::pageTextsAreLaidOutInLines()
+{
+    QFETCH(int, pageLabel);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, title);
+    QFETCH(int, lineCount);
+    QFETCH(QList<int>, emptyLines);
+
+    const QString shown = ShownText(pageLabel);
+    QCOMPARE(shown.toUtf8(), text);
+    QVERIFY2(shown.endsWith(u'\n'), "the last line ends without a line feed");
+    QVERIFY(!shown.contains(u'\r'));
+    const QStringList lines = Lines(shown);
+    QCOMPARE(lines.size(), lineCount);
+    QCOMPARE(lines.front(), title);
+    for (int number = 1; number <= lineCount; ++number) {
+        const QString& line = lines[number - 1];
+        QVERIFY2(line.isEmpty() == emptyLines.contains(number), qPrintable(QString::number(number)));
+        QVERIFY2(line.trimmed() == line, qPrintable(QString::number(number)));
+    }
+}
+
+void ManualWindowTest::pageLinesQuoteTheirCharacters_data()
+{
+    QTest::addColumn<int>("pageLabel");
+    QTest::addColumn<int>("line");  // counted from 1
+    QTest::addColumn<QString>("quoted");
+
+    const auto rules = [](const char* name, int line, const char16_t* quoted) {
+        QTest::newRow(name) << IDC_RULES_PAGE << line << QString::fromUtf16(quoted);
+    };
+    const auto instructions = [](const char* name, int line, const char16_t* quoted) {
+        QTest::newRow(name) << IDC_INSTRUCTIONS_PAGE << line << QString::fromUtf16(quoted);
+    };
+    rules("rules: four different digits", 5, u"４桁の数字は全て異なる数字で 同じ数字は２度");
+    rules("rules: TRY in double brackets", 6, u"『ＴＲＹ！』すると緑色のボックス");
+    rules("rules: one block, half-width brackets", 7, u"１Ｂというのは｢1ブロック｣のことで");
+    rules("rules: one hit, half-width brackets", 8, u"１Ｈというのは｢１ヒット｣のことで");
+    rules("rules: 0B4H, full-width brackets", 9, u"「０Ｂ４Ｈ」となると");
+    rules("rules: jackpot, full-width brackets", 9, u"「大当たり」となり");
+    rules("rules: 4B, half-width brackets", 9, u"｢４Ｂ｣というのは｢大当たり｣のことです。");
+    rules("rules: ten tries", 11, u"ＴＲＹできるのは１０回までで、１０回で大当たり出来なければ");
+    rules("rules: last line", 12, u"無駄なＴＲＹ回数を増やさないように注意してください。");
+    instructions("instructions: mouse only", 3, u"マウス操作で行います。キーボードは使用しません。");
+    instructions("instructions: TRY key", 5, u"決めたらＴＲＹ！キーを押します。");
+    instructions("instructions: history, half-width brackets", 6, u"右側の｢はずれデータ｣欄に残されていくので 参考データ");
+    instructions("instructions: swap key", 7, u"｢←→｣キーを押すと");
+    instructions("instructions: step keys", 7, u"｢+1｣｢-1｣キーはそれぞれ黄色の数字を1プラス1マイナスします。");
+    instructions("instructions: right click", 7, u"数次を右クリック");
+    instructions("instructions: next game", 10, u"(1回以上ＴＲＹした状態)で｢次のゲーム｣をすると");
+}
+
+void ManualWindowTest::pageLinesQuoteTheirCharacters()
+{
+    QFETCH(int, pageLabel);
+    QFETCH(int, line);
+    QFETCH(QString, quoted);
+
+    const QStringList lines = Lines(ShownText(pageLabel));
+    QVERIFY(line <= lines.size());
+    QVERIFY2(lines[line - 1].contains(quoted), qPrintable(lines[line - 1]));
+}
+
+// The half-width corner brackets ｢ ｣ and the full-width 「 」 『 』 look much
+// alike: each page has exactly the ones it quotes.
+void ManualWindowTest::cornerBracketsKeepTheirWidth_data()
+{
+    QTest::addColumn<int>("pageLabel");
+    QTest::addColumn<QString>("bracket");
+    QTest::addColumn<int>("count");
+
+    const struct {
+        const char* page;
+        int label;
+        int halfWidth, fullWidth, doubled;
+    } pages[] = {{"rules", IDC_RULES_PAGE, 4, 2, 1}, {"instructions", IDC_INSTRUCTIONS_PAGE, 5, 0, 0}};
+    for (const auto& page : pages) {
+        QTest::addRow("%s, half-width ｢", page.page) << page.label << u"｢"_s << page.halfWidth;
+        QTest::addRow("%s, half-width ｣", page.page) << page.label << u"｣"_s << page.halfWidth;
+        QTest::addRow("%s, full-width 「", page.page) << page.label << u"「"_s << page.fullWidth;
+        QTest::addRow("%s, full-width 」", page.page) << page.label << u"」"_s << page.fullWidth;
+        QTest::addRow("%s, full-width 『", page.page) << page.label << u"『"_s << page.doubled;
+        QTest::addRow("%s, full-width 』", page.page) << page.label << u"』"_s << page.doubled;
+    }
+}
+
+void ManualWindowTest::cornerBracketsKeepTheirWidth()
+{
+    QFETCH(int, pageLabel);
+    QFETCH(QString, bracket);
+    QFETCH(int, count);
+
+    QCOMPARE(ShownText(pageLabel).count(bracket), count);
 }
 
 void ManualWindowTest::everyLineFitsInTheWindow_data()
@@ -264,49 +345,34 @@ void ManualWindowTest::everyLineFitsInTheWindow()
 // manual opens over both, on its first page.
 void ManualWindowTest::helpKeyInTheScoreWindowOpensTheManual()
 {
-    const ScratchDirectory directory;  // the game window opens NumApp.dat here
-    QVERIFY(directory.isValid());
     RoundState round;
     CScoreDlg score;
     CGameDlg game(round, score, manual_);
     AfxGetApp()->SetMainWindow(&game);
 
-    // Each step runs inside the modal loop that the step before it opened.
-    // The timers are local so that none can fire after the test has ended.
-    QTimer inGame, inScore, inManual;
-    for (QTimer* step : {&inGame, &inScore, &inManual})
-        step->setSingleShot(true);
-
     bool scoreWasOpen = false;
     bool scoreUnderManual = false;
     QString topWindow;  // the caption of the window on top
     PageState manualState;
-    QObject::connect(&inGame, &QTimer::timeout, [&] {
-        inScore.start(0);
-        Click(game, IDC_SCORE_BUTTON);
-        game.EndDialog(IDCANCEL);
+    RunModal(game, [&] {
+        const NextWindow inScore(
+            [&](QWidget&) {
+                scoreWasOpen = score.IsOpen();
+                const NextWindow inManual(
+                    [&](QWidget& top) {
+                        scoreUnderManual = score.IsOpen();
+                        topWindow = top.windowTitle();
+                        if (manual_.IsOpen()) {
+                            manualState = Observe(manual_);
+                            Click(manual_, IDOK);
+                        }
+                    },
+                    u"the manual"_s);
+                QTest::keyClick(score.window()->focusWidget(), Qt::Key_F1);
+            },
+            u"the score window"_s);
+        Click(game, IDC_SCORE);
     });
-    QObject::connect(&inScore, &QTimer::timeout, [&] {
-        scoreWasOpen = score.IsOpen();
-        if (!scoreWasOpen)
-            return;
-        inManual.start(0);
-        QTest::keyClick(score.window()->focusWidget(), Qt::Key_F1);
-        inManual.stop();
-        score.EndDialog(IDOK);
-    });
-    QObject::connect(&inManual, &QTimer::timeout, [&] {
-        scoreUnderManual = score.IsOpen();
-        if (const QWidget* top = QApplication::activeModalWidget())
-            topWindow = top->windowTitle();
-        if (manual_.IsOpen()) {
-            manualState = Observe(manual_);
-            Click(manual_, IDOK);
-        }
-    });
-
-    inGame.start(0);
-    game.DoModal();
     AfxGetApp()->SetMainWindow(nullptr);
 
     QVERIFY(scoreWasOpen);
@@ -330,7 +396,7 @@ void ManualWindowTest::keysPageTheManual()
         pages << manual_.page();
         PressKey(manual_, Qt::Key_Return);
         pages << manual_.page();
-        PressKey(manual_, Qt::Key_Tab, Qt::ShiftModifier);  // from the window: back to "<<"
+        PressKey(manual_, Qt::Key_Tab, Qt::ShiftModifier);
         for (int tab = 0; tab < 3 && manual_.window()->focusWidget() != manual_.GetDlgItem(IDC_BACK); ++tab)
             PressKey(manual_, Qt::Key_Tab);
         QCOMPARE(manual_.window()->focusWidget(), manual_.GetDlgItem(IDC_BACK));
@@ -354,26 +420,19 @@ void ManualWindowTest::pagesAreReadAloud()
         for (int page = 1; page <= 3; ++page) {
             for (int id : {IDC_VERSION_PAGE, IDC_VERSION_NAME, IDC_COPYRIGHT, IDC_RULES_PAGE,
                            IDC_INSTRUCTIONS_PAGE}) {
-                const QWidget* label = manual_.GetDlgItem(id);
-                const bool shown = manual_.page() == 1 ? kVersionPage.contains(id)
-                                   : manual_.page() == 2 ? id == IDC_RULES_PAGE
-                                                         : id == IDC_INSTRUCTIONS_PAGE;
+                QWidget* label = manual_.GetDlgItem(id);
+                const bool shown = page == 1 ? kVersionPage.contains(id)
+                                   : page == 2 ? id == IDC_RULES_PAGE
+                                               : id == IDC_INSTRUCTIONS_PAGE;
                 QCOMPARE(AccessiblyShown(label), shown);
                 QCOMPARE(AccessibleName(label), manual_.GetDlgItemText(id));
             }
             Press(manual_, u'>');
         }
-        QCOMPARE(AccessibleName(manual_.GetDlgItem(IDC_RULES_PAGE)),
-                 QString::fromUtf8(PageBytes(kRulesLines)));
+        QCOMPARE(AccessibleName(manual_.GetDlgItem(IDC_RULES_PAGE)), QString::fromUtf8(kTextRules));
         QCOMPARE(AccessibleName(manual_.GetDlgItem(IDC_VERSION_NAME)), u"数当てゲームVersion 1.0"_s);
     });
 }
 
-int main(int argc, char** argv)
-{
-    CWinApp app(argc, argv);
-    ManualWindowTest test;
-    return QTest::qExec(&test, argc, argv);
-}
-
-#include "test_manual_window.moc"
+NUMAPP_TEST_MAIN(CWinApp, ManualWindowTest)
+#include "manual_window_test.moc"

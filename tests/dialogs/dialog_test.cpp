@@ -1,8 +1,13 @@
 // Windows built from the real templates, driven through real widgets.
-#include "dialog_test_support.h"
+#include "control_ids.h"
+#include "dialog.h"
 #include "dialog_units.h"
 #include "gdi.h"
+#include "modal_steps.h"
 #include "resources.h"
+#include "test_main.h"
+#include "win_app.h"
+#include "window_test.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -35,20 +40,20 @@ public:
     int cancels = 0;
     bool refuseCancel = false;
     bool endDuringInit = false;
-    std::optional<CtlColor> resultBoxColour;  // given to control 1008
+    std::optional<CtlColor> resultBoxColour;  // given to the result box
 
 protected:
     bool OnInitDialog() override
     {
         AppendMenuSeparator();
-        AppendMenuItem(16, QStringLiteral("版(&A)..."));
+        AppendMenuItem(IDM_ABOUTBOX, QStringLiteral("版(&A)..."));
         if (endDuringInit)
             EndDialog(IDCANCEL);
         return true;
     }
     void OnCtlColor(CtlColor& colour, int controlId, CtlKind kind) override
     {
-        if (controlId == 1008 && kind == CtlKind::Static && resultBoxColour)
+        if (controlId == IDC_RESULT && kind == CtlKind::Static && resultBoxColour)
             colour = *resultBoxColour;
     }
     void OnLButtonDown(QPoint client) override { presses.push_back({Qt::LeftButton, client}); }
@@ -67,7 +72,7 @@ protected:
     std::span<const CommandEntry> MessageMap() const override;
 
 private:
-    void OnTry() { commands.push_back(1005); }
+    void OnTry() { commands.push_back(IDC_TRY); }
     void OnKey(int id) { commands.push_back(id); }
     void OnHelp() { commands.push_back(ID_HELP); }
 
@@ -75,8 +80,8 @@ private:
 };
 
 const CommandEntry TestDlg::kMessageMap[] = {
-    OnCommand<&TestDlg::OnTry>(1005),
-    OnCommandRange<&TestDlg::OnKey>(1013, 1025),
+    OnCommand<&TestDlg::OnTry>(IDC_TRY),
+    OnCommandRange<&TestDlg::OnKey>(IDC_KEY1, IDC_SWAP),
     OnCommand<&TestDlg::OnHelp>(ID_HELP),
 };
 
@@ -85,25 +90,33 @@ std::span<const CommandEntry> TestDlg::MessageMap() const
     return kMessageMap;
 }
 
-// Base units worked out here, from the IPA font the template face stands for.
-struct Units {
-    int bx;
-    int by;
-    QRect rect(int x, int y, int cx, int cy) const
-    {
-        auto scale = [](int value, int base, int divisor) { return (value * base + divisor / 2) / divisor; };
-        return {scale(x, bx, 4), scale(y, by, 8), scale(cx, bx, 4), scale(cy, by, 8)};
-    }
-};
-
-Units UnitsOfTemplateFont()
+// The layer's own units for a template: its dialog font's.
+DialogUnits UnitsOf(int templateId)
 {
-    QFont font(QStringLiteral("IPAPGothic"));
-    font.setPixelSize(12);
-    const QFontMetrics metrics(font);
-    const int letters = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    return {(letters / 26 + 1) / 2, metrics.height()};
+    return DialogUnits::ForFont(DialogFont(*FindDialogTemplate(templateId)));
+}
+
+QRect PixelsOf(int templateId, const QRect& units)
+{
+    return UnitsOf(templateId).ToPixels(units.x(), units.y(), units.width(), units.height());
+}
+
+QString Describe(const QWidget* control)
+{
+    QString text;
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+        text = button->text();
+    else if (const auto* label = qobject_cast<const QLabel*>(control))
+        text = label->text().left(12);
+    else if (const auto* group = qobject_cast<const QGroupBox*>(control))
+        text = group->title();
+    const QRect r = control->geometry();
+    return QStringLiteral("%1 \"%2\" at %3,%4 %5x%6")
+        .arg(control->metaObject()->className(), text)
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height());
 }
 
 QString KindOf(const QWidget* widget)
@@ -151,7 +164,7 @@ bool IsPureRed(QColor c) { return c.red() > 230 && c.green() < 40 && c.blue() < 
 
 }  // namespace
 
-class DialogTest : public QObject {
+class DialogTest : public WindowTest {
     Q_OBJECT
 
 private slots:
@@ -163,6 +176,11 @@ private slots:
     void controlsFollowTheTemplate();
     void windowHasCaptionAndFixedSize_data();
     void windowHasCaptionAndFixedSize();
+    void everyTemplate_data();
+    void controlsLieInsideAndButtonsDoNotOverlap_data() { everyTemplate_data(); }
+    void controlsLieInsideAndButtonsDoNotOverlap();
+    void layoutKeepsTheTemplatesOrderAndSizes_data() { everyTemplate_data(); }
+    void layoutKeepsTheTemplatesOrderAndSizes();
     void buttonsKeepQtFromPressingThem();
     void flatButtonStillHasAFrame();
     void templateHiddenControlsAndIcon();
@@ -194,13 +212,9 @@ void DialogTest::initTestCase()
 
 void DialogTest::templateFontUnitsArePlausible()
 {
-    const Units units = UnitsOfTemplateFont();
-    QVERIFY2(units.bx >= 5 && units.bx <= 8, qPrintable(QString::number(units.bx)));
-    QVERIFY2(units.by >= 12 && units.by <= 16, qPrintable(QString::number(units.by)));
-
-    const DialogUnits layer = DialogUnits::ForFont(DialogFont(*FindDialogTemplate(IDD_GAME)));
-    QCOMPARE(layer.baseX, units.bx);
-    QCOMPARE(layer.baseY, units.by);
+    const DialogUnits units = UnitsOf(IDD_GAME);
+    QVERIFY2(units.baseX >= 5 && units.baseX <= 8, qPrintable(QString::number(units.baseX)));
+    QVERIFY2(units.baseY >= 12 && units.baseY <= 16, qPrintable(QString::number(units.baseY)));
 
     TestDlg dialog;
     RunModal(dialog, [&] {
@@ -243,19 +257,19 @@ void DialogTest::controlsFollowTheTemplate_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QRect>("units");  // the template's rectangle in dialog units
 
-    QTest::newRow("exit") << IDD_GAME << 1 << "button" << "終  了" << QRect(168, 167, 46, 14);
-    QTest::newRow("history frame") << IDD_GAME << 1004 << "group" << "はずれデータ" << QRect(114, 7, 102, 139);
-    QTest::newRow("try") << IDD_GAME << 1005 << "button" << "Ｔ Ｒ Ｙ ！" << QRect(38, 97, 67, 20);
-    QTest::newRow("result box") << IDD_GAME << 1008 << "label" << "Static" << QRect(13, 18, 92, 32);
-    QTest::newRow("history") << IDD_GAME << 1007 << "list" << "" << QRect(118, 22, 93, 116);
-    QTest::newRow("digit 4") << IDD_GAME << 1012 << "label" << "" << QRect(79, 54, 17, 32);
-    QTest::newRow("swap") << IDD_GAME << 1025 << "button" << "←→" << QRect(84, 119, 20, 20);
+    QTest::newRow("exit") << IDD_GAME << IDOK << "button" << "終  了" << QRect(168, 167, 46, 14);
+    QTest::newRow("history frame") << IDD_GAME << IDC_HISTORY_FRAME << "group" << "はずれデータ" << QRect(114, 7, 102, 139);
+    QTest::newRow("try") << IDD_GAME << IDC_TRY << "button" << "Ｔ Ｒ Ｙ ！" << QRect(38, 97, 67, 20);
+    QTest::newRow("result box") << IDD_GAME << IDC_RESULT << "label" << "Static" << QRect(13, 18, 92, 32);
+    QTest::newRow("history") << IDD_GAME << IDC_HISTORY << "list" << "" << QRect(118, 22, 93, 116);
+    QTest::newRow("digit 4") << IDD_GAME << DigitBoxId(4) << "label" << "" << QRect(79, 54, 17, 32);
+    QTest::newRow("swap") << IDD_GAME << IDC_SWAP << "button" << "←→" << QRect(84, 119, 20, 20);
     QTest::newRow("help") << IDD_GAME << ID_HELP << "button" << "ヘルプ" << QRect(117, 167, 46, 14);
-    QTest::newRow("next game") << IDD_GAME << 4 << "button" << "次のゲーム" << QRect(117, 151, 46, 14);
-    QTest::newRow("score ok") << IDD_SCORE << 1 << "button" << "OK" << QRect(26, 124, 50, 14);
-    QTest::newRow("average") << IDD_SCORE << 1019 << "label" << "０．０００ 回" << QRect(76, 91, 67, 8);
-    QTest::newRow("forward") << IDD_MANUAL << 1029 << "button" << ">>" << QRect(214, 2, 14, 16);
-    QTest::newRow("rules") << IDD_MANUAL << 1021 << "label" << "【数当てゲームルール説明】"
+    QTest::newRow("next game") << IDD_GAME << IDC_NEXT_GAME << "button" << "次のゲーム" << QRect(117, 151, 46, 14);
+    QTest::newRow("score ok") << IDD_SCORE << IDOK << "button" << "OK" << QRect(26, 124, 50, 14);
+    QTest::newRow("average") << IDD_SCORE << IDC_AVERAGE << "label" << "０．０００ 回" << QRect(76, 91, 67, 8);
+    QTest::newRow("forward") << IDD_MANUAL << IDC_FORWARD << "button" << ">>" << QRect(214, 2, 14, 16);
+    QTest::newRow("rules") << IDD_MANUAL << IDC_RULES_PAGE << "label" << "【数当てゲームルール説明】"
                            << QRect(61, 66, 82, 52);
 }
 
@@ -267,7 +281,6 @@ void DialogTest::controlsFollowTheTemplate()
     QFETCH(QString, text);
     QFETCH(QRect, units);
 
-    const Units base = UnitsOfTemplateFont();
     TestDlg dialog(templateId);
     RunModal(dialog, [&] {
         QWidget* widget = dialog.GetDlgItem(id);
@@ -275,7 +288,7 @@ void DialogTest::controlsFollowTheTemplate()
         QCOMPARE(widget->parentWidget(), dialog.window());
         QCOMPARE(KindOf(widget), kind);
         QCOMPARE(dialog.GetDlgItemText(id), text);
-        QCOMPARE(dialog.ItemRect(id), base.rect(units.x(), units.y(), units.width(), units.height()));
+        QCOMPARE(dialog.ItemRect(id), PixelsOf(templateId, units));
     });
 }
 
@@ -297,7 +310,7 @@ void DialogTest::windowHasCaptionAndFixedSize()
     QFETCH(QString, caption);
     QFETCH(QSize, units);
 
-    const QSize expected = UnitsOfTemplateFont().rect(0, 0, units.width(), units.height()).size();
+    const QSize expected = PixelsOf(templateId, QRect(QPoint(0, 0), units)).size();
     TestDlg dialog(templateId);
     RunModal(dialog, [&] {
         QDialog* window = dialog.window();
@@ -310,11 +323,80 @@ void DialogTest::windowHasCaptionAndFixedSize()
     });
 }
 
+void DialogTest::everyTemplate_data()
+{
+    QTest::addColumn<int>("templateId");
+    QTest::newRow("version box") << IDD_ABOUTBOX;
+    QTest::newRow("game") << IDD_GAME;
+    QTest::newRow("score") << IDD_SCORE;
+    QTest::newRow("manual") << IDD_MANUAL;
+}
+
+// Hidden controls too: a manual page shown later must fit as well.
+void DialogTest::controlsLieInsideAndButtonsDoNotOverlap()
+{
+    QFETCH(int, templateId);
+
+    TestDlg dialog(templateId);
+    RunModal(dialog, [&] {
+        const QWidget* window = dialog.window();
+        const QList<QWidget*> controls = window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(controls.size(), qsizetype(FindDialogTemplate(templateId)->controls.size()));
+        QList<const QWidget*> buttons;
+        for (const QWidget* control : controls) {
+            QVERIFY2(!control->geometry().isEmpty(), qPrintable(Describe(control)));
+            QVERIFY2(window->rect().contains(control->geometry()), qPrintable(Describe(control)));
+            if (qobject_cast<const QPushButton*>(control))
+                buttons << control;
+        }
+        QVERIFY(!buttons.isEmpty());
+        for (qsizetype i = 0; i < buttons.size(); ++i) {
+            for (qsizetype j = i + 1; j < buttons.size(); ++j) {
+                QVERIFY2(!buttons[i]->geometry().intersects(buttons[j]->geometry()),
+                         qPrintable(Describe(buttons[i]) + QStringLiteral(" overlaps ") + Describe(buttons[j])));
+            }
+        }
+    });
+}
+
+// Whatever the scale, a control further right or lower in the template is
+// further right or lower on screen, and controls of one template size have
+// one pixel size: the keypad keys, the digit boxes, the command buttons.
+void DialogTest::layoutKeepsTheTemplatesOrderAndSizes()
+{
+    QFETCH(int, templateId);
+
+    const std::span<const ControlTemplate> controls = FindDialogTemplate(templateId)->controls;
+    TestDlg dialog(templateId);
+    RunModal(dialog, [&] {
+        const QList<QWidget*> built = dialog.window()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(built.size(), qsizetype(controls.size()));
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            for (std::size_t j = 0; j < controls.size(); ++j) {
+                const ControlTemplate& a = controls[i];
+                const ControlTemplate& b = controls[j];
+                const QRect pa = built[qsizetype(i)]->geometry();
+                const QRect pb = built[qsizetype(j)]->geometry();
+                const QByteArray pair = (Describe(built[qsizetype(i)]) + QStringLiteral(" / ")
+                                         + Describe(built[qsizetype(j)])).toUtf8();
+                if (a.x < b.x)
+                    QVERIFY2(pa.x() < pb.x(), pair.constData());
+                if (a.y < b.y)
+                    QVERIFY2(pa.y() < pb.y(), pair.constData());
+                if (a.cx == b.cx)
+                    QVERIFY2(pa.width() == pb.width(), pair.constData());
+                if (a.cy == b.cy)
+                    QVERIFY2(pa.height() == pb.height(), pair.constData());
+            }
+        }
+    });
+}
+
 void DialogTest::buttonsKeepQtFromPressingThem()
 {
     TestDlg game;
     RunModal(game, [&] {
-        for (int id : {1, 1005, 1013, 1025, 57670, 3, 4}) {
+        for (int id : {IDOK, IDC_TRY, IDC_KEY1, IDC_SWAP, ID_HELP, IDC_SCORE, IDC_NEXT_GAME}) {
             auto* button = qobject_cast<QPushButton*>(game.GetDlgItem(id));
             QVERIFY(button);
             QVERIFY2(button->isFlat(), qPrintable(QString::number(id)));
@@ -325,8 +407,8 @@ void DialogTest::buttonsKeepQtFromPressingThem()
     });
     TestDlg score(IDD_SCORE);
     RunModal(score, [&] {
-        auto* ok = qobject_cast<QPushButton*>(score.GetDlgItem(1));
-        auto* clear = qobject_cast<QPushButton*>(score.GetDlgItem(1014));
+        auto* ok = qobject_cast<QPushButton*>(score.GetDlgItem(IDOK));
+        auto* clear = qobject_cast<QPushButton*>(score.GetDlgItem(IDC_CLEAR));
         QVERIFY(ok && clear);
         QVERIFY(ok->isDefault());
         QVERIFY(!clear->isDefault());
@@ -339,7 +421,7 @@ void DialogTest::flatButtonStillHasAFrame()
 {
     TestDlg dialog;
     RunModal(dialog, [&] {
-        QWidget* key = dialog.GetDlgItem(1013);
+        QWidget* key = dialog.GetDlgItem(IDC_KEY1);
         const QImage image = key->grab().toImage();
         const QPalette& palette = key->palette();
         const int middle = image.height() / 2;
@@ -355,12 +437,12 @@ void DialogTest::templateHiddenControlsAndIcon()
 {
     TestDlg manual(IDD_MANUAL);
     RunModal(manual, [&] {
-        for (int id : {1020, 1021, 1022, 1024, 1025, 1026})
+        for (int id : {IDC_VERSION_PAGE, IDC_RULES_PAGE, IDC_INSTRUCTIONS_PAGE, IDC_VERSION_NAME, IDC_COPYRIGHT, IDC_VERSION_ICON})
             QVERIFY2(!manual.GetDlgItem(id)->isVisible(), qPrintable(QString::number(id)));
-        for (int id : {1, 1028, 1029})
+        for (int id : {IDOK, IDC_BACK, IDC_FORWARD})
             QVERIFY(manual.GetDlgItem(id)->isVisible());
-        QCOMPARE(KindOf(manual.GetDlgItem(1026)), QStringLiteral("icon"));
-        QCOMPARE(manual.GetDlgItemText(1025), QStringLiteral("Copyright (C) 2026年12月 NumApp 開発者"));
+        QCOMPARE(KindOf(manual.GetDlgItem(IDC_VERSION_ICON)), QStringLiteral("icon"));
+        QCOMPARE(manual.GetDlgItemText(IDC_COPYRIGHT), QStringLiteral("Copyright (C) 2026年12月 NumApp 開発者"));
     });
     TestDlg about(IDD_ABOUTBOX);
     RunModal(about, [&] {
@@ -369,7 +451,7 @@ void DialogTest::templateHiddenControlsAndIcon()
                                        [](QLabel* label) { return !label->pixmap().isNull(); });
         QVERIFY(icon != labels.end());
         QCOMPARE((*icon)->pixmap().size(), QSize(32, 32));
-        QCOMPARE((*icon)->pos(), UnitsOfTemplateFont().rect(11, 17, 0, 0).topLeft());
+        QCOMPARE((*icon)->pos(), PixelsOf(IDD_ABOUTBOX, QRect(11, 17, 20, 20)).topLeft());
         QVERIFY((*icon)->isVisible());
         QVERIFY((*icon)->testAttribute(Qt::WA_TransparentForMouseEvents));
     });
@@ -398,17 +480,19 @@ void DialogTest::ampersandMarksAnAccessKeyUnlessNoPrefix()
 
 void DialogTest::tabOrderIsTemplateOrder()
 {
-    const QList<int> gameTabStops = {1,    1005, 1007, 1013, 1014, 1015, 1016, 1017, 1018, 1019,
-                                           1020, 1021, 1022, 1023, 1024, 1025, 57670, 3,   4};
+    QList<int> gameTabStops = {IDOK, IDC_TRY, IDC_HISTORY};
+    for (int digit : {1, 2, 3, 4, 5, 6, 7, 8, 9, 0})
+        gameTabStops << DigitKeyId(digit);
+    gameTabStops << IDC_PLUS_ONE << IDC_MINUS_ONE << IDC_SWAP << ID_HELP << IDC_SCORE << IDC_NEXT_GAME;
     TestDlg game;
     RunModal(game, [&] {
-        QCOMPARE(game.window()->focusWidget(), game.GetDlgItem(1));
+        QCOMPARE(game.window()->focusWidget(), game.GetDlgItem(IDOK));
         QCOMPARE(TabCycle(game, gameTabStops), gameTabStops);
-        QCOMPARE(game.GetDlgItem(1008)->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(game.GetDlgItem(1004)->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(game.GetDlgItem(IDC_RESULT)->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(game.GetDlgItem(IDC_HISTORY_FRAME)->focusPolicy(), Qt::NoFocus);
     });
     TestDlg manual(IDD_MANUAL);
-    RunModal(manual, [&] { QCOMPARE(manual.window()->focusWidget(), manual.GetDlgItem(1)); });
+    RunModal(manual, [&] { QCOMPARE(manual.window()->focusWidget(), manual.GetDlgItem(IDOK)); });
 }
 
 void DialogTest::clickReachesHandlerById_data()
@@ -417,13 +501,13 @@ void DialogTest::clickReachesHandlerById_data()
     QTest::addColumn<QList<int>>("commands");
     QTest::addColumn<int>("result");  // how the window ended
 
-    QTest::newRow("try, by its own entry") << 1005 << QList<int>{1005} << kLeftOpen;
-    QTest::newRow("first key of the range") << 1013 << QList<int>{1013} << kLeftOpen;
-    QTest::newRow("middle of the range") << 1022 << QList<int>{1022} << kLeftOpen;
-    QTest::newRow("last of the range") << 1025 << QList<int>{1025} << kLeftOpen;
+    QTest::newRow("try, by its own entry") << IDC_TRY << QList<int>{IDC_TRY} << kLeftOpen;
+    QTest::newRow("first key of the range") << IDC_KEY1 << QList<int>{IDC_KEY1} << kLeftOpen;
+    QTest::newRow("middle of the range") << IDC_KEY0 << QList<int>{IDC_KEY0} << kLeftOpen;
+    QTest::newRow("last of the range") << IDC_SWAP << QList<int>{IDC_SWAP} << kLeftOpen;
     QTest::newRow("help") << ID_HELP << QList<int>{ID_HELP} << kLeftOpen;
-    QTest::newRow("unbound") << 3 << QList<int>{} << kLeftOpen;
-    QTest::newRow("exit ends as OK") << 1 << QList<int>{} << IDOK;
+    QTest::newRow("unbound") << IDC_SCORE << QList<int>{} << kLeftOpen;
+    QTest::newRow("exit ends as OK") << IDOK << QList<int>{} << IDOK;
 }
 
 void DialogTest::clickReachesHandlerById()
@@ -447,12 +531,12 @@ void DialogTest::keysGiveTheirCommands_data()
     QTest::addColumn<int>("result");
 
     QTest::newRow("enter on a key button presses it")
-        << 1013 << int(Qt::Key_Return) << QList<int>{1013} << kLeftOpen;
-    QTest::newRow("keypad enter on try") << 1005 << int(Qt::Key_Enter) << QList<int>{1005} << kLeftOpen;
-    QTest::newRow("enter on exit") << 1 << int(Qt::Key_Return) << QList<int>{} << IDOK;
-    QTest::newRow("enter on the list sends OK") << 1007 << int(Qt::Key_Return) << QList<int>{} << IDOK;
-    QTest::newRow("escape on a button cancels") << 1013 << int(Qt::Key_Escape) << QList<int>{} << IDCANCEL;
-    QTest::newRow("escape on the list cancels") << 1007 << int(Qt::Key_Escape) << QList<int>{} << IDCANCEL;
+        << IDC_KEY1 << int(Qt::Key_Return) << QList<int>{IDC_KEY1} << kLeftOpen;
+    QTest::newRow("keypad enter on try") << IDC_TRY << int(Qt::Key_Enter) << QList<int>{IDC_TRY} << kLeftOpen;
+    QTest::newRow("enter on exit") << IDOK << int(Qt::Key_Return) << QList<int>{} << IDOK;
+    QTest::newRow("enter on the list sends OK") << IDC_HISTORY << int(Qt::Key_Return) << QList<int>{} << IDOK;
+    QTest::newRow("escape on a button cancels") << IDC_KEY1 << int(Qt::Key_Escape) << QList<int>{} << IDCANCEL;
+    QTest::newRow("escape on the list cancels") << IDC_HISTORY << int(Qt::Key_Escape) << QList<int>{} << IDCANCEL;
 }
 
 void DialogTest::keysGiveTheirCommands()
@@ -484,7 +568,7 @@ void DialogTest::closeBoxAsksTheWindow()
     stubborn.refuseCancel = true;
     const int ended = RunModal(stubborn, [&] {
         stubborn.window()->close();
-        QTest::keyClick(stubborn.GetDlgItem(1013), Qt::Key_Escape);
+        QTest::keyClick(stubborn.GetDlgItem(IDC_KEY1), Qt::Key_Escape);
         QCOMPARE(stubborn.cancels, 2);
         QVERIFY(stubborn.IsOpen());
         QVERIFY(stubborn.window()->isVisible());
@@ -529,11 +613,11 @@ void DialogTest::ctlColourShowsInPixels()
     RunModal(dialog, [&] {
         CFont heavy;
         heavy.CreateFont(50, 20, 900, QStringLiteral("ＭＳ　ゴシック"));
-        dialog.SetItemFont(1008, heavy);
-        dialog.SetDlgItemText(1008, QStringLiteral("? ? ? ?"));
+        dialog.SetItemFont(IDC_RESULT, heavy);
+        dialog.SetDlgItemText(IDC_RESULT, QStringLiteral("? ? ? ?"));
 
-        const QImage result = dialog.GetDlgItem(1008)->grab().toImage();
-        const QColor face = dialog.GetDlgItem(1008)->palette().color(QPalette::Window);
+        const QImage result = dialog.GetDlgItem(IDC_RESULT)->grab().toImage();
+        const QColor face = dialog.GetDlgItem(IDC_RESULT)->palette().color(QPalette::Window);
         QCOMPARE(result.pixelColor(4, result.height() - 4), green);
         QVERIFY(CountPixels(result, IsPureRed) > 50);
         const int faceInside = CountPixels(result.copy(2, 2, result.width() - 4, result.height() - 4),
@@ -541,7 +625,7 @@ void DialogTest::ctlColourShowsInPixels()
         QCOMPARE(faceInside > 0, !transparent);
 
         // A box the window leaves alone keeps the default look.
-        const QImage digit = dialog.GetDlgItem(1009)->grab().toImage();
+        const QImage digit = dialog.GetDlgItem(IDC_DIGIT1)->grab().toImage();
         QCOMPARE(digit.pixelColor(digit.width() / 2, digit.height() / 2), face);
         QCOMPARE(CountPixels(digit, [&](QColor c) { return c == green; }), 0);
     });
@@ -554,12 +638,12 @@ void DialogTest::pressReachesWindowInClientCoordinates_data()
     QTest::addColumn<int>("button");
     QTest::addColumn<bool>("reaches");
 
-    QTest::newRow("left on a digit box") << 1010 << QPoint(5, 7) << int(Qt::LeftButton) << true;
-    QTest::newRow("right on the result box") << 1008 << QPoint(30, 20) << int(Qt::RightButton) << true;
-    QTest::newRow("left on the history frame's title") << 1004 << QPoint(20, 3) << int(Qt::LeftButton) << true;
+    QTest::newRow("left on a digit box") << DigitBoxId(2) << QPoint(5, 7) << int(Qt::LeftButton) << true;
+    QTest::newRow("right on the result box") << IDC_RESULT << QPoint(30, 20) << int(Qt::RightButton) << true;
+    QTest::newRow("left on the history frame's title") << IDC_HISTORY_FRAME << QPoint(20, 3) << int(Qt::LeftButton) << true;
     QTest::newRow("right on the surface") << 0 << QPoint(3, 300) << int(Qt::RightButton) << true;
-    QTest::newRow("a button takes its own press") << 1013 << QPoint(5, 5) << int(Qt::LeftButton) << false;
-    QTest::newRow("the list takes its own press") << 1007 << QPoint(10, 10) << int(Qt::RightButton) << false;
+    QTest::newRow("a button takes its own press") << IDC_KEY1 << QPoint(5, 5) << int(Qt::LeftButton) << false;
+    QTest::newRow("the list takes its own press") << IDC_HISTORY << QPoint(10, 10) << int(Qt::RightButton) << false;
 }
 
 void DialogTest::pressReachesWindowInClientCoordinates()
@@ -589,31 +673,31 @@ void DialogTest::controlsById()
 {
     TestDlg dialog;
     RunModal(dialog, [&] {
-        dialog.SetDlgItemText(1008, QStringLiteral("1B 2H"));
-        QCOMPARE(dialog.GetDlgItemText(1008), QStringLiteral("1B 2H"));
-        dialog.SetDlgItemText(1004, QStringLiteral("枠"));
-        QCOMPARE(qobject_cast<QGroupBox*>(dialog.GetDlgItem(1004))->title(), QStringLiteral("枠"));
+        dialog.SetDlgItemText(IDC_RESULT, QStringLiteral("1B 2H"));
+        QCOMPARE(dialog.GetDlgItemText(IDC_RESULT), QStringLiteral("1B 2H"));
+        dialog.SetDlgItemText(IDC_HISTORY_FRAME, QStringLiteral("枠"));
+        QCOMPARE(qobject_cast<QGroupBox*>(dialog.GetDlgItem(IDC_HISTORY_FRAME))->title(), QStringLiteral("枠"));
 
-        dialog.EnableItem(1005, false);
-        QVERIFY(!dialog.IsItemEnabled(1005));
-        QTest::mouseClick(dialog.GetDlgItem(1005), Qt::LeftButton);
+        dialog.EnableItem(IDC_TRY, false);
+        QVERIFY(!dialog.IsItemEnabled(IDC_TRY));
+        QTest::mouseClick(dialog.GetDlgItem(IDC_TRY), Qt::LeftButton);
         QVERIFY(dialog.commands.empty());
-        dialog.EnableItem(1005, true);
-        QVERIFY(dialog.IsItemEnabled(1005));
+        dialog.EnableItem(IDC_TRY, true);
+        QVERIFY(dialog.IsItemEnabled(IDC_TRY));
 
-        dialog.ShowItem(1009, false);
-        QVERIFY(!dialog.GetDlgItem(1009)->isVisible());
-        dialog.ShowItem(1009, true);
-        QVERIFY(dialog.GetDlgItem(1009)->isVisible());
+        dialog.ShowItem(IDC_DIGIT1, false);
+        QVERIFY(!dialog.GetDlgItem(IDC_DIGIT1)->isVisible());
+        dialog.ShowItem(IDC_DIGIT1, true);
+        QVERIFY(dialog.GetDlgItem(IDC_DIGIT1)->isVisible());
 
         const QRect place(10, 20, 390, 250);
-        dialog.MoveItem(1012, place);
-        QCOMPARE(dialog.ItemRect(1012), place);
+        dialog.MoveItem(DigitBoxId(4), place);
+        QCOMPARE(dialog.ItemRect(DigitBoxId(4)), place);
 
         CFont font;
         font.CreateFont(18, 8, 700, QStringLiteral("ＭＳ　ゴシック"));
-        dialog.SetItemFont(1007, font);
-        QCOMPARE(dialog.GetDlgItem(1007)->font().pixelSize(), 18);
+        dialog.SetItemFont(IDC_HISTORY, font);
+        QCOMPARE(dialog.GetDlgItem(IDC_HISTORY)->font().pixelSize(), 18);
 
         // Unknown ids and the ids of unnamed labels address nothing.
         QVERIFY(!dialog.GetDlgItem(IDC_STATIC));
@@ -622,14 +706,14 @@ void DialogTest::controlsById()
         QVERIFY(dialog.GetDlgItemText(4242).isEmpty());
         QVERIFY(!dialog.IsItemEnabled(4242));
     });
-    QVERIFY(!dialog.GetDlgItem(1008));
+    QVERIFY(!dialog.GetDlgItem(IDC_RESULT));
 }
 
 void DialogTest::listBox()
 {
     TestDlg dialog;
     RunModal(dialog, [&] {
-        const int list = 1007;
+        const int list = IDC_HISTORY;
         for (const char* line : {"【1】0123   1B 2H", "【2】9876   0B 0H", "【3】4567   0B 1H"})
             dialog.ListAddString(list, QString::fromUtf8(line));
         QCOMPARE(dialog.ListCount(list), 3);
@@ -671,24 +755,26 @@ void DialogTest::windowMenuDeliversItsCommand()
     TestDlg dialog;
     QStringList entries;
     const int ended = RunModal(dialog, [&] {
-        WhenNextLoopRuns([&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            QVERIFY(menu);
-            QAction* wanted = nullptr;
-            for (QAction* action : menu->actions()) {
-                entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
-                if (action->text() == choice)
-                    wanted = action;
-            }
-            if (wanted)
-                menu->setActiveAction(wanted);
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
-        QTest::keyClick(dialog.GetDlgItem(1013), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        const NextWindow inMenu(
+            [&](QWidget& window) {
+                auto* menu = qobject_cast<QMenu*>(&window);
+                QVERIFY(menu);
+                QAction* wanted = nullptr;
+                for (QAction* action : menu->actions()) {
+                    entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+                    if (action->text() == choice)
+                        wanted = action;
+                }
+                if (wanted)
+                    menu->setActiveAction(wanted);
+                QTest::keyClick(menu, Qt::Key_Return);
+            },
+            QStringLiteral("the window menu"));
+        QTest::keyClick(dialog.GetDlgItem(IDC_KEY1), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QVERIFY(!QApplication::activePopupWidget());
     });
     QCOMPARE(entries, QStringList({"移動(&M)", "閉じる(&C)\tAlt+F4", "-", "版(&A)..."}));
-    QCOMPARE(dialog.sysCommands, QList<int>{choice.startsWith("版") ? 16 : SC_CLOSE});
+    QCOMPARE(dialog.sysCommands, QList<int>{choice.startsWith("版") ? IDM_ABOUTBOX : SC_CLOSE});
     QVERIFY(dialog.commands.empty());  // the focused button was not pressed
     QCOMPARE(ended, result);
 }
@@ -703,7 +789,7 @@ void DialogTest::nestedWindowStacksOnItsOwner()
             QCOMPARE(score.window()->parentWidget(), main.window());
             TestDlg about(IDD_ABOUTBOX);
             RunModal(about, [&] { QCOMPARE(about.window()->parentWidget(), score.window()); });
-            QTest::keyClick(score.GetDlgItem(1014), Qt::Key_Escape);
+            QTest::keyClick(score.GetDlgItem(IDC_CLEAR), Qt::Key_Escape);
         });
         QCOMPARE(ended, IDCANCEL);
         QVERIFY(main.IsOpen());
@@ -733,14 +819,14 @@ void DialogTest::helpKeyFromNestedWindowReachesMainWindow()
     AfxGetApp()->SetMainWindow(&main);
     RunModal(main, [&] {
         RunModal(nested, [&] {
-            QTest::keyClick(nested.GetDlgItem(1029), Qt::Key_F1, Qt::KeyboardModifiers(modifiers));
+            QTest::keyClick(nested.GetDlgItem(IDC_FORWARD), Qt::Key_F1, Qt::KeyboardModifiers(modifiers));
         });
-        QTest::keyClick(main.GetDlgItem(1013), Qt::Key_F1, Qt::KeyboardModifiers(modifiers));
+        QTest::keyClick(main.GetDlgItem(IDC_KEY1), Qt::Key_F1, Qt::KeyboardModifiers(modifiers));
     });
     AfxGetApp()->SetMainWindow(nullptr);
     QCOMPARE(main.commands, reaches ? QList<int>({ID_HELP, ID_HELP}) : QList<int>());
     QVERIFY(nested.commands.empty());
 }
 
-NUMAPP_DIALOG_TEST_MAIN(DialogTest)
-#include "tst_dialog.moc"
+NUMAPP_TEST_MAIN(CWinApp, DialogTest)
+#include "dialog_test.moc"

@@ -1,25 +1,23 @@
 // The score window as the player sees it: the values it reads from the
 // record, clearing them, and how it closes.
+#include "control_ids.h"
+#include "dialog_items.h"
+#include "modal_steps.h"
+#include "record_file.h"
 #include "record_store.h"
 #include "score_dlg.h"
+#include "test_main.h"
 #include "win_app.h"
-#include "window_test_support.h"
+#include "window_test.h"
 
-#include <QFile>
-#include <QtEndian>
+#include <QDialog>
 
-#include <array>
 #include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr int IDC_CLEAR = 1014;
-constexpr int IDC_TOTAL = 1017;
-constexpr int IDC_THIS_RUN = 1018;
-constexpr int IDC_AVERAGE = 1019;
-
 const QString kClearQuestion = u"本当に成績をクリアしていいですか？"_s;
 
 struct ShownValues {
@@ -30,13 +28,6 @@ ShownValues Read(const CDialog& window)
 {
     return {window.GetDlgItemText(IDC_TOTAL), window.GetDlgItemText(IDC_THIS_RUN),
             window.GetDlgItemText(IDC_AVERAGE)};
-}
-
-// The five counters in file order, readable in a failure message.
-QString Fields(const RecordStore& record)
-{
-    return QString::asprintf("%d %d %d %d %d", record.runWins(), record.runLosses(),
-                             record.totalWins(), record.totalLosses(), record.winTrySum());
 }
 
 // Plays a history into the record: "W4" a win in four tries, "L" a loss,
@@ -54,29 +45,14 @@ void Play(RecordStore& record, const QString& history)
             QFAIL(qPrintable("unknown event " + event));
     }
 }
-
-// The five counters as NumApp.dat stores them, little-endian.
-void WriteRecordFile(const std::array<std::int32_t, 5>& fields)
-{
-    QByteArray bytes;
-    for (std::int32_t field : fields) {
-        const auto le = qToLittleEndian(field);
-        bytes.append(reinterpret_cast<const char*>(&le), sizeof le);
-    }
-    QFile file(RecordStore::kFileName);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), qint64{20});
-}
 }  // namespace
 
 Q_DECLARE_METATYPE(ShownValues)
 
-class ScoreWindowTest : public QObject {
+class ScoreWindowTest : public WindowTest {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
     void showsTheRecord_data();
     void showsTheRecord();
     void clearAnsweredNoChangesNothing();
@@ -88,22 +64,22 @@ private slots:
     void textsAreReadAloud();
 
 private:
+    void initEach() override;
+    void cleanupEach() override;
     ShownValues Open();
-    int OpenAnd(const std::function<void()>& inside) {
-        return WhileOpen(score_, [&] { return score_.DoModal(*record_); }, inside);
+    int OpenAnd(const std::function<void()>& inside)
+    {
+        return RunModalWith(score_, [&] { return score_.DoModal(*record_); }, inside);
     }
     void AnswerClearQuestion(int answer);
 
-    std::optional<ScratchDirectory> directory_;
     std::optional<RecordStore> record_;
     CScoreDlg score_;
     std::vector<MessageBoxRequest> asked_;
 };
 
-void ScoreWindowTest::init()
+void ScoreWindowTest::initEach()
 {
-    directory_.emplace();
-    QVERIFY(directory_->isValid());
     record_.emplace();
     record_->OpenRecord();
     QVERIFY(record_->persistent());
@@ -112,11 +88,10 @@ void ScoreWindowTest::init()
     AfxGetApp()->SetMessageBoxSeam({});
 }
 
-void ScoreWindowTest::cleanup()
+void ScoreWindowTest::cleanupEach()
 {
     AfxGetApp()->SetMessageBoxSeam({});
     record_.reset();
-    directory_.reset();
 }
 
 ShownValues ScoreWindowTest::Open()
@@ -166,7 +141,7 @@ void ScoreWindowTest::showsTheRecord()
 void ScoreWindowTest::clearAnsweredNoChangesNothing()
 {
     Play(*record_, "W4 L R W7");
-    const auto before = Fields(*record_);
+    const RecordCounters before = CountersOf(*record_);
     AnswerClearQuestion(IDNO);
 
     ShownValues shownBefore, shownAfter;
@@ -184,7 +159,7 @@ void ScoreWindowTest::clearAnsweredNoChangesNothing()
     QCOMPARE(asked_[0].buttons, MessageButtons::YesNo);
     QCOMPARE(asked_[0].title, AfxGetApp()->Title());
     QVERIFY(stillOpen);
-    QCOMPARE(Fields(*record_), before);
+    QCOMPARE(CountersOf(*record_), before);
     QCOMPARE(shownAfter.total, shownBefore.total);
     QCOMPARE(shownAfter.thisRun, shownBefore.thisRun);
     QCOMPARE(shownAfter.average, shownBefore.average);
@@ -210,7 +185,7 @@ void ScoreWindowTest::clearAnsweredYesShowsZerosAndStaysOpen()
     QCOMPARE(afterClear.total, u"0勝 0敗"_s);
     QCOMPARE(afterClear.thisRun, u"0勝 0敗"_s);
     QCOMPARE(afterClear.average, u"0.000000 回"_s);
-    QCOMPARE(Fields(*record_), u"0 0 0 0 0"_s);
+    QCOMPARE(CountersOf(*record_), RecordCounters{});
 
     const ShownValues reopened = Open();
     QCOMPARE(reopened.total, u"0勝 0敗"_s);
@@ -239,7 +214,7 @@ void ScoreWindowTest::openingAndClosingCountsNothing()
     QFETCH(QString, how);
     QFETCH(int, result);
     Play(*record_, "W5 L R W2");
-    const auto before = Fields(*record_);
+    const RecordCounters before = CountersOf(*record_);
 
     // Keys go to the control with the focus, which the window leaves on OK.
     auto close = [&] {
@@ -265,7 +240,7 @@ void ScoreWindowTest::openingAndClosingCountsNothing()
     QVERIFY(closedBy[1]);
     QCOMPARE(results[0], result);
     QCOMPARE(results[1], result);
-    QCOMPARE(Fields(*record_), before);
+    QCOMPARE(CountersOf(*record_), before);
     QCOMPARE(first.total, u"2勝 1敗"_s);
     QCOMPARE(second.total, first.total);
     QCOMPARE(second.thisRun, first.thisRun);
@@ -276,7 +251,7 @@ void ScoreWindowTest::valuesFitTheirLabels()
 {
     // Five-digit counts, and the longest average a real record can hold.
     record_.reset();
-    WriteRecordFile({99999, 99999, 99999, 99999, 999990});
+    QVERIFY(WriteRecordFile({99999, 99999, 99999, 99999, 999990}));
     record_.emplace();
     record_->OpenRecord();
 
@@ -314,7 +289,7 @@ void ScoreWindowTest::clearFromTheKeyboard()
     QCOMPARE(asked_.size(), std::size_t{1});
     QCOMPARE(asked_[0].text, kClearQuestion);
     QCOMPARE(afterClear.total, u"0勝 0敗"_s);
-    QCOMPARE(Fields(*record_), u"0 0 0 0 0"_s);
+    QCOMPARE(CountersOf(*record_), RecordCounters{});
 }
 
 // The painted labels still read their texts to assistive technology.
@@ -324,8 +299,9 @@ void ScoreWindowTest::textsAreReadAloud()
     QStringList read;
     OpenAnd([&] {
         for (const StaticLabel* label : VisibleTexts(score_)) {
-            QVERIFY(AccessiblyShown(label));
-            read << AccessibleName(label);
+            auto* widget = const_cast<StaticLabel*>(label);
+            QVERIFY(AccessiblyShown(widget));
+            read << AccessibleName(widget);
         }
     });
     QCOMPARE(read, (QStringList{u"あなたのトータル成績"_s, u"あなたの今回の成績"_s,
@@ -333,11 +309,5 @@ void ScoreWindowTest::textsAreReadAloud()
                                 u"4.000000 回"_s}));
 }
 
-int main(int argc, char** argv)
-{
-    CWinApp app(argc, argv);
-    ScoreWindowTest test;
-    return QTest::qExec(&test, argc, argv);
-}
-
-#include "test_score_window.moc"
+NUMAPP_TEST_MAIN(CWinApp, ScoreWindowTest)
+#include "score_window_test.moc"

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Starts the built game on an Xvfb display of its own with fontconfig shown
+# only Latin fonts, as on a machine without the IPA Gothic fonts. The game
+# must open its message box instead of the game window, say on standard
+# error which package to install, and end with status 1 once the box is
+# answered, without creating NumApp.dat. Exits 77 (skipped) without Xvfb.
+set -euo pipefail
+
+game=$(realpath "${1:?usage: missing_fonts_test.sh path/to/numapp}")
+skip=77
+
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit $skip; }
+command -v xdotool >/dev/null || { echo "xdotool is not installed to answer the box"; exit $skip; }
+
+# shellcheck source=SCRIPTDIR/../xvfb_display.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../xvfb_display.sh"
+
+# A font configuration with no Japanese font in it: DejaVu where it is
+# installed, otherwise no fonts at all (the box then has no legible text,
+# but the game must still refuse to start).
+latin=/usr/share/fonts/truetype/dejavu
+if [ ! -d "$latin" ]; then
+    latin="$work/no-fonts"
+    mkdir "$latin"
+fi
+mkdir "$work/cache"
+cat >"$work/fonts.conf" <<CONF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <dir>$latin</dir>
+  <cachedir>$work/cache</cachedir>
+</fontconfig>
+CONF
+if FONTCONFIG_FILE="$work/fonts.conf" fc-list 2>/dev/null | grep -qi ipa; then
+    echo "the scratch font configuration still shows IPA fonts"
+    exit 1
+fi
+
+start_xvfb
+
+mkdir "$work/run"
+(cd "$work/run" && exec env FONTCONFIG_FILE="$work/fonts.conf" DISPLAY="$display" QT_QPA_PLATFORM=xcb \
+    LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$work" "$game") >"$work/out" 2>"$work/err" &
+game_pid=$!
+
+box=
+box_shown() {
+    kill -0 "$game_pid" 2>/dev/null || return 1
+    box=$(DISPLAY="$display" xdotool search --onlyvisible --name '^numapp$' 2>/dev/null | head -n1)
+    [ -n "$box" ]
+}
+if ! wait_for box_shown; then
+    echo "no message box \"numapp\" appeared"
+    kill -0 "$game_pid" 2>/dev/null || echo "the game ended early"
+    cat "$work/err"
+    exit 1
+fi
+echo "message box is up"
+if DISPLAY="$display" xdotool search --name '^数あてゲーム$' >/dev/null 2>&1; then
+    echo "the game window was opened"
+    exit 1
+fi
+[ ! -e "$work/run/NumApp.dat" ] || { echo "NumApp.dat was created before the box was answered"; exit 1; }
+
+DISPLAY="$display" xdotool windowfocus --sync "$box" key Return
+game_ended() { ! kill -0 "$game_pid" 2>/dev/null; }
+wait_for game_ended || { echo "the game did not end after the box was answered"; exit 1; }
+status=0
+wait "$game_pid" || status=$?
+game_pid=
+
+echo "exit status $status"
+[ "$status" -eq 1 ] || { echo "exit status $status, not 1"; cat "$work/err"; exit 1; }
+[ ! -e "$work/run/NumApp.dat" ] || { echo "NumApp.dat was created"; exit 1; }
+[ ! -s "$work/out" ] || { echo "unexpected standard output: $(cat "$work/out")"; exit 1; }
+want="numapp: NumApp needs the Japanese IPA Gothic fonts (missing: IPAGothic, IPAPGothic)."
+want+=" Install the package fonts-ipafont-gothic and start NumApp again: sudo apt install fonts-ipafont-gothic"
+grep -qxF "$want" "$work/err" || { echo "standard error lacks the line \"$want\":"; cat "$work/err"; exit 1; }
+echo "refused with the package named"

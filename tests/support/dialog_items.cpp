@@ -1,0 +1,64 @@
+#include "dialog_items.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QTest>
+
+void Click(const CDialog& window, int id)
+{
+    QWidget* control = window.GetDlgItem(id);
+    QVERIFY2(control, qPrintable(QStringLiteral("no control %1").arg(id)));
+    QTest::mouseClick(control, Qt::LeftButton);
+}
+
+void PressKey(const CDialog& window, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget* surface = window.window();
+    QVERIFY2(surface, "the window is not open");
+    QWidget* focus = surface->focusWidget();
+    QTest::keyClick(focus ? focus : surface, key, modifiers);
+}
+
+QString AccessibleName(QWidget* widget)
+{
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(widget);
+    return control ? control->text(QAccessible::Name) : QStringLiteral("(not accessible)");
+}
+
+bool AccessiblyShown(QWidget* widget)
+{
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(widget);
+    return control && !control->state().invisible;
+}
+
+void PressAt(const CDialog& window, QPoint client, Qt::MouseButton button)
+{
+    QWidget* surface = window.window();
+    QVERIFY2(surface, "the window is not open");
+    QWidget* target = surface->childAt(client);
+    if (!target)
+        target = surface;
+    QTest::mouseClick(target, button, {}, target->mapFrom(surface, client));
+}
+
+bool TextFitsLabel(const StaticLabel& label)
+{
+    const QFontMetrics metrics(label.font());
+    const QRect area = label.contentsRect();
+    QRect used = metrics.boundingRect(area, label.textFlags(), label.text());
+    if (label.text().endsWith(u'\n'))
+        used.setBottom(used.bottom() - metrics.lineSpacing());
+    return area.contains(used);
+}
+
+QList<const StaticLabel*> VisibleTexts(const CDialog& window)
+{
+    QList<const StaticLabel*> shown;
+    for (const StaticLabel* label : window.window()->findChildren<const StaticLabel*>()) {
+        if (label->isVisibleTo(window.window()))
+            shown.append(label);
+    }
+    return shown;
+}

@@ -1,0 +1,34 @@
+// Reaching a window's controls as the player does, and reading its texts.
+#pragma once
+
+#include "dialog.h"
+#include "dialog_controls.h"
+
+#include <QList>
+#include <QPoint>
+#include <QString>
+
+// A left click on the control with this id.
+void Click(const CDialog& window, int id);
+
+// A key pressed on whatever has the focus in the window, as the keyboard
+// sends it (the window itself when no control has the focus).
+void PressKey(const CDialog& window, Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+
+// What assistive technology reads for a widget (its accessible name), and
+// whether it reads it as shown.
+QString AccessibleName(QWidget* widget);
+bool AccessiblyShown(QWidget* widget);
+
+// A press where the player points, in the window's client coordinates, on
+// whatever widget is there (the window's own surface when there is none).
+void PressAt(const CDialog& window, QPoint client, Qt::MouseButton button);
+
+// True when the label's text, laid out as the label paints it (its font, its
+// contents rectangle, its alignment and wrapping), lies wholly inside that
+// rectangle: no line cut at the right or the bottom. A closing line feed only
+// adds an empty last line, which need not be visible.
+bool TextFitsLabel(const StaticLabel& label);
+
+// The static texts the window shows now, captions without an id included.
+QList<const StaticLabel*> VisibleTexts(const CDialog& window);

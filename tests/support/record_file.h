@@ -1,0 +1,48 @@
+// NumApp.dat as bytes: the five counters, each a little-endian 32-bit
+// integer, in file order; and the file's bytes read and written directly.
+#pragma once
+
+#include "record_store.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+
+struct RecordCounters {
+    std::int32_t runWins = 0;
+    std::int32_t runLosses = 0;
+    std::int32_t totalWins = 0;
+    std::int32_t totalLosses = 0;
+    std::int32_t winTrySum = 0;
+
+    bool operator==(const RecordCounters&) const = default;
+};
+
+// For QCOMPARE: "{runWins, runLosses, totalWins, totalLosses, winTrySum}".
+char* toString(const RecordCounters& counters);
+
+inline constexpr int kRecordSize = 20;
+
+// The 20 bytes that hold these counters.
+QByteArray EncodeRecord(const RecordCounters& counters);
+// The counters in the first 20 bytes; bytes missing at the end read as zero.
+RecordCounters DecodeRecord(const QByteArray& bytes);
+
+// The counters a store holds now.
+RecordCounters CountersOf(const RecordStore& store);
+
+// The file's bytes as read() returns them, so that nothing but the file
+// itself accounts for what a test sees; empty when it cannot be opened.
+QByteArray ReadFileBytes(const char* name = RecordStore::kFileName);
+// Replaces the file's contents; false when any step fails.
+bool WriteFileBytes(const QByteArray& bytes, const char* name = RecordStore::kFileName);
+
+// The record file of the current directory, decoded.
+inline RecordCounters ReadRecordFile()
+{
+    return DecodeRecord(ReadFileBytes());
+}
+inline bool WriteRecordFile(const RecordCounters& counters)
+{
+    return WriteFileBytes(EncodeRecord(counters));
+}
