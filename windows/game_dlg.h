@@ -28,6 +28,7 @@ protected:
     void OnLButtonDown(QPoint client) override;
     void OnRButtonDown(QPoint client) override;
     void OnSysCommand(int commandId) override;
+    bool OnKeyDown(const QKeyEvent& key) override;
     void OnOK() override;
     void OnCancel() override;
     std::span<const CommandEntry> MessageMap() const override;
@@ -50,9 +51,16 @@ private:
     bool AbandonRoundConfirmed();
 
     std::optional<int> DigitBoxAt(QPoint client) const;
+    // Moves the selection (or the mark) one box, as a press on that box would.
+    void StepSelection(int step);
+    void StepMark(int step);
     void ShowDigits();
     void RepaintDigits();
+    void ShowResult(const QString& text);
     void ShowFreshBoard();
+    // Tells assistive technology what the board's colours show.
+    void NameDigitBoxes();
+    void NameControls();
 
     static const CommandEntry kMessageMap[];
     RoundState& round_;

@@ -63,6 +63,8 @@ private slots:
     void openingAndClosingCountsNothing_data();
     void openingAndClosingCountsNothing();
     void valuesFitTheirLabels();
+    void clearFromTheKeyboard();
+    void textsAreReadAloud();
 
 private:
     void initEach() override;
@@ -295,6 +297,46 @@ void ScoreWindowTest::valuesFitTheirLabels()
             QVERIFY2(TextFitsLabel(*label), qPrintable(label->text()));
         }
     });
+}
+
+// Tab reaches the clear button from OK, Space presses it, and the answer
+// comes from the question box.
+void ScoreWindowTest::clearFromTheKeyboard()
+{
+    Play(*record_, "W4 L");
+    AnswerClearQuestion(IDYES);
+
+    bool tabReachedClear = false;
+    ShownValues afterClear;
+    OpenAnd([&] {
+        PressKey(score_, Qt::Key_Tab);
+        tabReachedClear = score_.window()->focusWidget() == score_.GetDlgItem(IDC_CLEAR);
+        PressKey(score_, Qt::Key_Space);
+        afterClear = Read(score_);
+    });
+
+    QVERIFY(tabReachedClear);
+    QCOMPARE(asked_.size(), std::size_t{1});
+    QCOMPARE(asked_[0].text, kClearQuestion);
+    QCOMPARE(afterClear.total, u"0勝 0敗"_s);
+    QCOMPARE(CountersOf(*record_), RecordCounters{});
+}
+
+// The painted labels still read their texts to assistive technology.
+void ScoreWindowTest::textsAreReadAloud()
+{
+    Play(*record_, "W4 L");
+    QStringList read;
+    OpenAnd([&] {
+        for (const StaticLabel* label : VisibleTexts(score_)) {
+            auto* widget = const_cast<StaticLabel*>(label);
+            QVERIFY(AccessiblyShown(widget));
+            read << AccessibleName(widget);
+        }
+    });
+    QCOMPARE(read, (QStringList{u"あなたのトータル成績"_s, u"あなたの今回の成績"_s,
+                                u"大当たりまでの平均回数"_s, u"1勝 1敗"_s, u"1勝 1敗"_s,
+                                u"4.000000 回"_s}));
 }
 
 NUMAPP_TEST_MAIN(CWinApp, ScoreWindowTest)
