@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine for NumApp, builds it, and then either starts the
-# game (./numapp.sh run) or runs the whole test suite (./numapp.sh test).
+# game (./numapp.sh run), runs the whole test suite (./numapp.sh test) or makes
+# the Debian package and checks it with lintian (./numapp.sh package).
 # Installs only the Debian packages that are missing, through sudo when not root.
 set -euo pipefail
 
@@ -8,7 +9,10 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$here/build"
 
 build_packages=(g++ cmake make qt6-base-dev fonts-ipafont-gothic)
-test_packages=(xvfb xauth xdotool x11-utils libx11-dev desktop-file-utils appstream fonts-dejavu-core)
+test_packages=(xvfb xauth xdotool x11-utils libx11-dev desktop-file-utils appstream
+               appstream-compose imagemagick librsvg2-bin dbus at-spi2-core python3-pyatspi
+               fonts-dejavu-core)
+package_packages=(dpkg-dev lintian)
 
 install_missing() {
     local missing=() package
@@ -24,15 +28,37 @@ install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 }
 
-build_all() {
+# Builds the given targets, or everything when none is given.
+build_targets() {
     cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    cmake --build "$build" --parallel "$(nproc)"
+    cmake --build "$build" --parallel "$(nproc)" ${1:+--target "$@"}
+}
+
+# A tree of its own, built with Debian's hardening flags (read at the first
+# configure), so the package never carries a development build's settings. It
+# builds only what gets installed, not the tests.
+make_package() {
+    local tree="$here/build-package" deb
+    (
+        cd "$here"
+        export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+        CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+            LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+            cmake -S "$here" -B "$tree" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+    )
+    cmake --build "$tree" --parallel "$(nproc)" --target numapp numapp_docs
+    rm -f "$tree"/numapp_*.deb
+    (cd "$tree" && cpack -G DEB)
+    deb=$(echo "$tree"/numapp_*.deb)
+    lintian --info "$deb" || { echo "lintian found errors in $deb" >&2; exit 1; }
+    echo "Package: $deb"
 }
 
 case "${1:-}" in
 run)
     install_missing "${build_packages[@]}"
-    build_all
+    build_targets numapp
     if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
         echo "Built $build/windows/numapp, but there is no display to start it on." >&2
         exit 1
@@ -42,11 +68,15 @@ run)
     ;;
 test)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
-    build_all
+    build_targets
     ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
     ;;
+package)
+    install_missing "${build_packages[@]}" "${package_packages[@]}"
+    make_package
+    ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|package" >&2
     exit 2
     ;;
 esac

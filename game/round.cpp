@@ -42,14 +42,19 @@ void SetOnly(std::array<std::int32_t, kDigitCount>& flags, std::optional<int> po
         flags[i] = (position == i + 1) ? 1 : 0;
 }
 
+std::optional<int> HighestFlaggedPosition(const std::array<std::int32_t, kDigitCount>& flags)
+{
+    for (int i = kDigitCount - 1; i >= 0; --i) {
+        if (flags[i] != 0)
+            return i + 1;
+    }
+    return std::nullopt;
+}
+
 // Index of the highest set flag, or of position 1 when none is set.
 int HighestFlagged(const std::array<std::int32_t, kDigitCount>& flags)
 {
-    for (int i = kDigitCount - 1; i > 0; --i) {
-        if (flags[i] != 0)
-            return i;
-    }
-    return 0;
+    return HighestFlaggedPosition(flags).value_or(1) - 1;
 }
 
 }  // namespace
@@ -187,4 +192,22 @@ void SwapDigits(RoundState& state)
 {
     std::swap(state.guess[HighestFlagged(state.selected)], state.guess[HighestFlagged(state.marked)]);
     ShowDigits(state.shown, state.guess);
+}
+
+std::optional<int> SelectedPosition(const RoundState& state)
+{
+    return HighestFlaggedPosition(state.selected);
+}
+
+std::optional<int> MarkedPosition(const RoundState& state)
+{
+    return HighestFlaggedPosition(state.marked);
+}
+
+int NextPosition(std::optional<int> from, int step)
+{
+    if (!from)
+        return step > 0 ? 1 : kDigitCount;
+    const int index = (*from - 1 + step) % kDigitCount;
+    return (index + kDigitCount) % kDigitCount + 1;
 }

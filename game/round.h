@@ -61,3 +61,10 @@ void SelectAt(RoundState& state, std::optional<int> position);
 void MarkAt(RoundState& state, std::optional<int> position);
 void ApplyKey(RoundState& state, int code);  // 0–9, kKeyPlusOne, kKeyMinusOne
 void SwapDigits(RoundState& state);
+
+// The position whose flag is set (the highest if several are), or none.
+std::optional<int> SelectedPosition(const RoundState& state);
+std::optional<int> MarkedPosition(const RoundState& state);
+// The position one box right (step +1) or left (step -1) of `from`, wrapping
+// from 4 to 1 and from 1 to 4. From none, right enters at 1 and left at 4.
+int NextPosition(std::optional<int> from, int step);

@@ -1,184 +1,242 @@
 #include "record_store.h"
 
-#include <atomic>
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <limits>
+#include <utility>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Running copies count into the same mapped bytes from different processes;
-// that only works when the atomic operations are real instructions rather
-// than a lock table private to each process.
-static_assert(std::atomic_ref<std::int32_t>::is_always_lock_free);
-static_assert(std::atomic_ref<std::int32_t>::required_alignment <= alignof(ScoreRecord));
+// The record is read and written as the struct's own bytes, which are the
+// file's little-endian counters only on a little-endian host.
+static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-constexpr std::int32_t ScoreRecord::* kCounters[] = {
-    &ScoreRecord::runWins,     &ScoreRecord::runLosses, &ScoreRecord::totalWins,
-    &ScoreRecord::totalLosses, &ScoreRecord::winTrySum,
-};
+using Kind = RecordFailure::Kind;
 
-constexpr std::uint32_t ByteSwapped(std::uint32_t bits)
-{
-    return (bits >> 24) | ((bits >> 8) & 0xFF00u) | ((bits << 8) & 0xFF0000u) | (bits << 24);
-}
-static_assert(ByteSwapped(0x01020304u) == 0x04030201u);
+constexpr std::size_t kRecordSize = sizeof(ScoreRecord);
 
-// The file is little-endian whatever the host is. The conversion is its own
-// inverse, so it serves both directions.
-constexpr std::int32_t InFileOrder(std::int32_t value)
+// Counters stop at the ends of their range instead of wrapping round.
+void Add(std::int32_t& counter, std::int32_t amount)
 {
-    if constexpr (std::endian::native == std::endian::little) {
-        return value;
-    } else {
-        return std::bit_cast<std::int32_t>(ByteSwapped(std::bit_cast<std::uint32_t>(value)));
-    }
+    constexpr std::int64_t kLowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t kHighest = std::numeric_limits<std::int32_t>::max();
+    counter = static_cast<std::int32_t>(std::clamp(std::int64_t{counter} + amount, kLowest, kHighest));
 }
 
-// Wraps like the hardware's fetch_add instead of overflowing.
-constexpr std::int32_t WrappingSum(std::int32_t a, std::int32_t b)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
-class FileDescriptor {
+// Holds an open-file-description lock on the record's 20 bytes for its
+// lifetime. Such a lock belongs to the descriptor, not to the process, so it
+// also keeps apart the stores of one process, and it goes with the
+// descriptor however the process ends.
+class RecordLock {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
+    RecordLock(int fd, short type) : fd_(fd)
     {
-        if (fd_ >= 0) {
-            ::close(fd_);
+        struct flock region = Region(type);
+        while (::fcntl(fd_, F_OFD_SETLKW, &region) != 0) {
+            if (errno != EINTR) {
+                error_ = errno;
+                return;
+            }
         }
     }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~RecordLock()
+    {
+        if (error_ == 0) {
+            struct flock region = Region(F_UNLCK);
+            ::fcntl(fd_, F_OFD_SETLK, &region);
+        }
+    }
+    RecordLock(const RecordLock&) = delete;
+    RecordLock& operator=(const RecordLock&) = delete;
 
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
+    int error() const { return error_; }
 
 private:
+    static struct flock Region(short type)
+    {
+        struct flock region {};
+        region.l_type = type;
+        region.l_whence = SEEK_SET;
+        region.l_start = 0;
+        region.l_len = kRecordSize;
+        return region;
+    }
+
     int fd_;
+    int error_ = 0;
 };
 
-std::string Reason(const std::string& what)
+// Reads up to the record's 20 bytes into `record`, whose bytes past the end
+// of a shorter file stay as they were. Returns how many bytes the file had,
+// or -1 with errno set.
+ssize_t ReadRecord(int fd, ScoreRecord& record)
 {
-    return std::string(RecordStore::kFileName) + ": " + what;
+    auto* bytes = reinterpret_cast<char*>(&record);
+    std::size_t done = 0;
+    while (done < kRecordSize) {
+        const ssize_t count = ::pread(fd, bytes + done, kRecordSize - done, static_cast<off_t>(done));
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            return -1;
+        }
+        if (count == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    return static_cast<ssize_t>(done);
 }
 
-std::string Reason(const std::string& what, int error)
+std::string AbsolutePath()
 {
-    return Reason(what + ": " + std::strerror(error));
-}
-
-std::string OpenFailure(int error)
-{
-    switch (error) {
-    case ELOOP:
-        return Reason("is a symbolic link");
-    case EISDIR:
-        return Reason("is a directory");
-    default:
-        return Reason("cannot open", error);
-    }
-}
-
-// Maps the first 20 bytes of the record file, or returns nullptr with
-// `failure` saying why. The descriptor is closed on return either way: the
-// mapping keeps the file itself open for as long as it lasts.
-ScoreRecord* MapRecordFile(std::string& failure)
-{
-    // O_NOFOLLOW keeps a planted symlink from redirecting our writes, and
-    // O_NONBLOCK keeps a FIFO under the name from hanging the open. The flag
-    // has no effect on the regular files that get past fstat, so it stays.
-    const FileDescriptor file(::open(RecordStore::kFileName,
-                                     O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
-    if (!file.valid()) {
-        failure = OpenFailure(errno);
-        return nullptr;
-    }
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0) {
-        failure = Reason("cannot examine", errno);
-        return nullptr;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        failure = Reason("is not a regular file");
-        return nullptr;
-    }
-    // Only grow: a longer file keeps whatever follows the record. Another copy
-    // growing it at the same moment is harmless, as both pad with zeros.
-    constexpr off_t kSize = sizeof(ScoreRecord);
-    if (status.st_size < kSize && ::ftruncate(file.get(), kSize) != 0) {
-        failure = Reason("cannot grow to 20 bytes", errno);
-        return nullptr;
-    }
-    void* view = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_SHARED, file.get(), 0);
-    if (view == MAP_FAILED) {
-        failure = Reason("cannot map", errno);
-        return nullptr;
-    }
-    return static_cast<ScoreRecord*>(view);
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(RecordStore::kFileName, error);
+    return error ? RecordStore::kFileName : path.string();
 }
 
 }  // namespace
 
-RecordStore::RecordStore() : failure_(Reason("not opened")) {}
-
-RecordStore::~RecordStore()
+RecordStore::File::~File()
 {
-    CloseRecord();
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
 }
+
+RecordStore::File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+RecordStore::File& RecordStore::File::operator=(File&& other) noexcept
+{
+    File old(std::exchange(fd_, std::exchange(other.fd_, -1)));
+    return *this;
+}
+
+RecordStore::RecordStore() : RecordStore(RecordWriteCalls{::pwrite, ::fdatasync}) {}
+
+RecordStore::RecordStore(RecordWriteCalls calls) : calls_(calls), failure_{Kind::NotOpened, 0, {}} {}
+
+RecordStore::~RecordStore() = default;
 
 void RecordStore::OpenRecord()
 {
     CloseRecord();
     memory_ = {};
-    if (ScoreRecord* view = MapRecordFile(failure_)) {
-        record_ = view;
-        failure_.clear();
-        DropTrySumWithoutWins();
+    failure_ = {Kind::None, 0, AbsolutePath()};
+    if (const Problem problem = OpenFile()) {
+        LoseFile(problem);
     }
+}
+
+// Opens the file, makes it at least 20 bytes long and corrects a try sum
+// that has no wins behind it, all under the lock, so that a copy counting at
+// the same moment is neither overwritten with zeros nor undone.
+RecordStore::Problem RecordStore::OpenFile()
+{
+    // O_NOFOLLOW keeps a planted symlink from redirecting our writes, and
+    // O_NONBLOCK keeps a FIFO under the name from hanging the open. The flag
+    // has no effect on the regular files that get past fstat, so it stays.
+    File file(::open(kFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
+    if (!file.open()) {
+        switch (errno) {
+        case ELOOP:
+            return {Kind::SymbolicLink};
+        case EISDIR:
+            return {Kind::Directory};
+        default:
+            return {Kind::CannotOpen, errno};
+        }
+    }
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) {
+        return {Kind::CannotRead, errno};
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return {Kind::NotRegularFile};
+    }
+    // Writing through one name of several would change some other file too;
+    // a file of another user's may be theirs to change under us at will.
+    if (status.st_nlink > 1) {
+        return {Kind::HardLinked};
+    }
+    if (status.st_uid != ::geteuid()) {
+        return {Kind::OtherOwner};
+    }
+
+    const RecordLock lock(file.get(), F_WRLCK);
+    if (lock.error() != 0) {
+        return {Kind::CannotLock, lock.error()};
+    }
+    ScoreRecord record{};
+    const ssize_t found = ReadRecord(file.get(), record);
+    if (found < 0) {
+        return {Kind::CannotRead, errno};
+    }
+    const bool shortFile = found < static_cast<ssize_t>(kRecordSize);
+    if (shortFile) {
+        if (const Problem problem = Grow(file.get())) {
+            return problem;
+        }
+    }
+    // A try sum without any win can only come from a damaged file.
+    const bool damaged = record.totalWins == 0 && record.winTrySum != 0;
+    if (damaged) {
+        record.winTrySum = 0;
+    }
+    if (shortFile || damaged) {
+        if (const Problem problem = WriteRecord(file.get(), record)) {
+            return problem;
+        }
+    }
+    memory_ = record;
+    file_ = std::move(file);
+    return {};
 }
 
 void RecordStore::BeginRun()
 {
-    Store(&ScoreRecord::runWins, 0);
-    Store(&ScoreRecord::runLosses, 0);
-    Flush();
+    Count([](ScoreRecord& record, std::int32_t) {
+        record.runWins = 0;
+        record.runLosses = 0;
+    });
 }
 
 void RecordStore::CountWin(std::int32_t tries)
 {
-    Add(&ScoreRecord::runWins, 1);
-    Add(&ScoreRecord::totalWins, 1);
-    Add(&ScoreRecord::winTrySum, tries);
-    Flush();
+    Count(
+        [](ScoreRecord& record, std::int32_t triesUsed) {
+            Add(record.runWins, 1);
+            Add(record.totalWins, 1);
+            Add(record.winTrySum, triesUsed);
+        },
+        tries);
 }
 
 void RecordStore::CountLoss()
 {
-    Add(&ScoreRecord::runLosses, 1);
-    Add(&ScoreRecord::totalLosses, 1);
-    Flush();
+    Count([](ScoreRecord& record, std::int32_t) {
+        Add(record.runLosses, 1);
+        Add(record.totalLosses, 1);
+    });
 }
 
 void RecordStore::ClearRecord()
 {
-    for (Counter counter : kCounters) {
-        Store(counter, 0);
-    }
-    Flush();
+    Count([](ScoreRecord& record, std::int32_t) { record = {}; });
 }
 
 double RecordStore::AverageTries() const
 {
-    const std::int32_t wins = totalWins();
-    return wins == 0 ? 0.0 : static_cast<double>(winTrySum()) / wins;
+    const ScoreRecord record = Current();
+    return record.totalWins == 0 ? 0.0 : static_cast<double>(record.winTrySum) / record.totalWins;
 }
 
 void RecordStore::CloseRecord()
@@ -186,96 +244,162 @@ void RecordStore::CloseRecord()
     if (!persistent()) {
         return;
     }
-    ScoreRecord* view = record_;
-    for (Counter counter : kCounters) {
-        memory_.*counter = std::atomic_ref(view->*counter).load();
-    }
-    record_ = &memory_;
-    ::munmap(view, sizeof(ScoreRecord));
-    failure_ = Reason("closed");
+    memory_ = Current();
+    file_ = File();
+    failure_.kind = Kind::Closed;
+    failure_.error = 0;
 }
 
 std::int32_t RecordStore::runWins() const
 {
-    return Load(&ScoreRecord::runWins);
+    return Current().runWins;
 }
 
 std::int32_t RecordStore::runLosses() const
 {
-    return Load(&ScoreRecord::runLosses);
+    return Current().runLosses;
 }
 
 std::int32_t RecordStore::totalWins() const
 {
-    return Load(&ScoreRecord::totalWins);
+    return Current().totalWins;
 }
 
 std::int32_t RecordStore::totalLosses() const
 {
-    return Load(&ScoreRecord::totalLosses);
+    return Current().totalLosses;
 }
 
 std::int32_t RecordStore::winTrySum() const
 {
-    return Load(&ScoreRecord::winTrySum);
+    return Current().winTrySum;
 }
 
 bool RecordStore::persistent() const
 {
-    return record_ != &memory_;
+    return file_.open();
 }
 
-const std::string& RecordStore::failure() const
+const RecordFailure& RecordStore::failure() const
 {
     return failure_;
 }
 
-std::int32_t RecordStore::Load(Counter counter) const
+void RecordStore::Count(Change change, std::int32_t amount)
 {
-    return InFileOrder(std::atomic_ref(record_->*counter).load());
+    if (!persistent()) {
+        change(memory_, amount);
+        return;
+    }
+    if (const Problem problem = CountIntoFile(change, amount)) {
+        LoseFile(problem);
+    }
 }
 
-void RecordStore::Store(Counter counter, std::int32_t value)
+// One read-modify-write under the lock. memory_ ends up with the counted
+// record either way: built on the file's record when that could be read, on
+// the last one counted otherwise, so the run carries on from there.
+RecordStore::Problem RecordStore::CountIntoFile(Change change, std::int32_t amount)
 {
-    std::atomic_ref(record_->*counter).store(InFileOrder(value));
-}
-
-// Another copy may count into the same bytes at the same moment, so the
-// addition has to be one atomic read-modify-write.
-void RecordStore::Add(Counter counter, std::int32_t amount)
-{
-    std::atomic_ref stored(record_->*counter);
-    if constexpr (std::endian::native == std::endian::little) {
-        stored.fetch_add(amount);
-    } else {
-        std::int32_t seen = stored.load();
-        while (!stored.compare_exchange_weak(seen, InFileOrder(WrappingSum(InFileOrder(seen), amount)))) {
+    const RecordLock lock(file_.get(), F_WRLCK);
+    Problem problem{lock.error() == 0 ? Kind::None : Kind::CannotLock, lock.error()};
+    if (!problem) {
+        problem = StillOurFile();
+    }
+    if (!problem) {
+        ScoreRecord record{};
+        const ssize_t found = ReadRecord(file_.get(), record);
+        if (found < 0) {
+            problem = {Kind::CannotRead, errno};
+        } else if (found < static_cast<ssize_t>(kRecordSize)) {
+            problem = {Kind::FileShrunk};
+        } else {
+            memory_ = record;
         }
     }
+    change(memory_, amount);
+    if (!problem) {
+        problem = WriteRecord(file_.get(), memory_);
+    }
+    return problem;
 }
 
-// A try sum without any win can only come from a damaged file. The sum is
-// cleared by compare-and-swap, so a win that another copy counts meanwhile
-// is never wiped out with it.
-void RecordStore::DropTrySumWithoutWins()
+// Whether NumApp.dat is still the file this store opened: not deleted, not
+// replaced by another file or link, not cut short. Counting into a file
+// that is no longer there would lose the count without a trace.
+RecordStore::Problem RecordStore::StillOurFile() const
 {
-    std::atomic_ref sum(record_->winTrySum);
-    std::int32_t seen = sum.load();
-    while (seen != 0 && totalWins() == 0) {
-        if (sum.compare_exchange_weak(seen, 0)) {
-            Flush();
-            return;
+    struct stat named {};
+    if (::lstat(kFileName, &named) != 0) {
+        const bool gone = errno == ENOENT || errno == ENOTDIR;
+        return gone ? Problem{Kind::FileReplaced} : Problem{Kind::CannotRead, errno};
+    }
+    struct stat opened {};
+    if (::fstat(file_.get(), &opened) != 0) {
+        return {Kind::CannotRead, errno};
+    }
+    if (opened.st_nlink < 1 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
+        return {Kind::FileReplaced};
+    }
+    if (opened.st_size < static_cast<off_t>(kRecordSize)) {
+        return {Kind::FileShrunk};
+    }
+    return {};
+}
+
+// Makes the disk space for all 20 bytes before anything is written, so a
+// full disk or a file size limit shows here, at open, and leaves the file as
+// it was: the space comes whole or not at all.
+RecordStore::Problem RecordStore::Grow(int fd)
+{
+    int error = 0;
+    while ((error = ::posix_fallocate(fd, 0, kRecordSize)) == EINTR) {
+    }
+    return error == 0 ? Problem{} : Problem{Kind::CannotWrite, error};
+}
+
+// The whole record in one write, then onto the disk before the count counts.
+RecordStore::Problem RecordStore::WriteRecord(int fd, const ScoreRecord& record) const
+{
+    const auto* bytes = reinterpret_cast<const char*>(&record);
+    std::size_t done = 0;
+    while (done < kRecordSize) {
+        const ssize_t count = calls_.pwrite(fd, bytes + done, kRecordSize - done, static_cast<off_t>(done));
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return {Kind::CannotWrite, count < 0 ? errno : 0};
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    while (calls_.fdatasync(fd) != 0) {
+        if (errno != EINTR) {
+            return {Kind::CannotFlush, errno};
         }
     }
+    return {};
 }
 
-// Each count goes to the disk before the call returns, so a power cut right
-// after a round cannot take it back. A failed flush leaves the count in the
-// shared page, which the kernel still writes back later; the run has no
-// better place to put it.
-void RecordStore::Flush()
+// The file's record under a shared lock, so that a count in progress in
+// another copy is seen whole or not at all. Without a file, or when it can
+// no longer be read in full, the last record counted stands in for it.
+ScoreRecord RecordStore::Current() const
 {
-    if (persistent()) {
-        ::msync(record_, sizeof(ScoreRecord), MS_SYNC);
+    if (!persistent()) {
+        return memory_;
     }
+    const RecordLock lock(file_.get(), F_RDLCK);
+    ScoreRecord record{};
+    if (lock.error() == 0 && ReadRecord(file_.get(), record) == static_cast<ssize_t>(kRecordSize)) {
+        return record;
+    }
+    return memory_;
+}
+
+void RecordStore::LoseFile(Problem problem)
+{
+    file_ = File();
+    failure_.kind = problem.kind;
+    failure_.error = problem.error;
 }

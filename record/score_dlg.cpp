@@ -2,6 +2,7 @@
 
 #include "control_ids.h"
 #include "record_store.h"
+#include "record_warning.h"
 #include "resources.h"
 #include "texts.h"
 #include "win_app.h"
@@ -43,6 +44,6 @@ void CScoreDlg::OnClear()
                                      MessageIcon::Question, MessageButtons::YesNo);
     if (answer != IDYES)
         return;
-    record_.ClearRecord();
+    CountOrWarn(record_, &RecordStore::ClearRecord);
     FillValues();
 }

@@ -5,6 +5,34 @@ inline constexpr char kTextNoResult[] = "? ? ? ?";
 inline constexpr char kTextAbandonQuestion[] = "このゲームは負けになりますよ？";
 inline constexpr char kTextRecordNotSaved[] =
     "成績ファイル NumApp.dat を開けないため、今回の成績は保存されません。";
+inline constexpr char kTextCountNotSaved[] =
+    "成績ファイル NumApp.dat に書き込めないため、この成績は保存されませんでした。";
+// The second line of both record warnings: the file's absolute path, then why.
+inline constexpr char kFormatRecordDetail[] = "%1：%2";
 inline constexpr char kTextClearQuestion[] = "本当に成績をクリアしていいですか？";
 inline constexpr char kFormatWinsLosses[] = "%d勝 %d敗";
 inline constexpr char kFormatAverage[] = "%lf 回";
+
+// Why the record file cannot be used, for the second line above.
+inline constexpr char kReasonNotOpened[] = "ファイルを開く前です";
+inline constexpr char kReasonClosed[] = "ファイルはもう閉じています";
+inline constexpr char kReasonDirectory[] = "ディレクトリです";
+inline constexpr char kReasonSymbolicLink[] = "シンボリックリンクです";
+inline constexpr char kReasonNotRegularFile[] = "通常のファイルではありません";
+inline constexpr char kReasonHardLinked[] = "ほかのファイルへのハードリンクです";
+inline constexpr char kReasonOtherOwner[] = "ほかのユーザーのファイルです";
+inline constexpr char kReasonReplaced[] = "ファイルが削除されたか置き換えられました";
+inline constexpr char kReasonShrunk[] = "ファイルがほかのプログラムに切り詰められました";
+inline constexpr char kReasonNoSpace[] = "ディスクの空きがありません";
+inline constexpr char kReasonQuota[] = "ディスクの使用量が上限に達しました";
+inline constexpr char kReasonInputOutput[] = "入出力エラー";
+inline constexpr char kReasonAccessDenied[] = "アクセスが拒否されました";
+inline constexpr char kReasonReadOnly[] = "読み取り専用のファイルシステムです";
+inline constexpr char kReasonTooLarge[] = "ファイルの大きさの上限を超えます";
+inline constexpr char kReasonNoPlace[] = "ファイルの場所が見つかりません";
+inline constexpr char kReasonNoLock[] = "ファイルをロックできません";
+inline constexpr char kReasonTooManyFiles[] = "開いているファイルが多すぎます";
+inline constexpr char kReasonNameTooLong[] = "ファイル名が長すぎます";
+inline constexpr char kReasonBusy[] = "ファイルが使用中です";
+inline constexpr char kReasonUnknown[] = "原因のわからないエラーです";
+inline constexpr char kFormatReasonErrno[] = "エラーが起きました（エラー番号 %1）";

@@ -7,6 +7,7 @@
 #include "win_app.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
@@ -167,7 +168,7 @@ bool CDialog::Window::handleDialogKey(const QKeyEvent& key)
         showWindowMenu();
         return true;
     }
-    return false;
+    return owner_.OnKeyDown(key);
 }
 
 bool CDialog::Window::eventFilter(QObject* watched, QEvent* event)
@@ -331,6 +332,20 @@ void CDialog::Invalidate()
         window_->update();
 }
 
+void CDialog::SetItemAccessibleName(int id, const QString& name)
+{
+    QWidget* widget = GetDlgItem(id);
+    if (!widget || widget->accessibleName() == name)
+        return;
+    widget->setAccessibleName(name);
+}
+
+void CDialog::SetAccessibleDescription(const QString& description)
+{
+    if (window_)
+        window_->setAccessibleDescription(description);
+}
+
 void CDialog::ListAddString(int id, const QString& line)
 {
     if (QListWidget* list = ListBox(*this, id))
@@ -371,6 +386,8 @@ void CDialog::OnCtlColor(CtlColor&, int, CtlKind) {}
 void CDialog::OnLButtonDown(QPoint) {}
 
 void CDialog::OnRButtonDown(QPoint) {}
+
+bool CDialog::OnKeyDown(const QKeyEvent&) { return false; }
 
 void CDialog::OnSysCommand(int commandId)
 {

@@ -21,6 +21,7 @@
 #include <span>
 
 class QDialog;
+class QKeyEvent;
 class QWidget;
 class CDialog;
 class CFont;
@@ -104,6 +105,10 @@ public:
     void SetItemFont(int id, const CFont& font); // redraws
     void InvalidateItem(int id);                 // repaint without erasing
     void Invalidate();                           // the whole window
+    // What assistive technology reads for a control, set without changing
+    // what the screen shows; a change is announced to it.
+    void SetItemAccessibleName(int id, const QString& name);
+    void SetAccessibleDescription(const QString& description);  // the window's
 
     // List boxes.
     void ListAddString(int id, const QString& line);
@@ -128,6 +133,11 @@ protected:
     // A window-menu item; the standard entries' commands (SC_MOVE, SC_CLOSE)
     // get their default processing here.
     virtual void OnSysCommand(int commandId);
+    // A key pressed in the window, whichever of its controls has the focus,
+    // after the keys every dialog answers itself (Enter, Escape, the window
+    // menu's keys) and before the focused control sees it. True when the
+    // window used the key.
+    virtual bool OnKeyDown(const QKeyEvent& key);
     virtual void OnOK();      // default: EndDialog(IDOK)
     virtual void OnCancel();  // default: EndDialog(IDCANCEL); Escape, close box
     virtual std::span<const CommandEntry> MessageMap() const { return {}; }

@@ -2,7 +2,21 @@
 
 #include "game_dlg.h"
 
-CGameApp::CGameApp(int& argc, char** argv) : CWinApp(argc, argv) {}
+namespace {
+
+// The name the desktop knows the game by: its menu entry, icons and
+// software-centre data are all filed under it. The X11 window class and the
+// Wayland app id are taken from these two, so a dock or task switcher can
+// match the running window to its entry.
+constexpr char kDesktopId[] = "io.github.numapp.NumApp";
+
+}  // namespace
+
+CGameApp::CGameApp(int& argc, char** argv) : CWinApp(argc, argv)
+{
+    setApplicationName(QString::fromLatin1(kDesktopId));
+    setDesktopFileName(QString::fromLatin1(kDesktopId));
+}
 
 // The game lives exactly as long as its main window: once that closes there
 // is nothing left to run, so no event loop follows.

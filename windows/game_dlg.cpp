@@ -3,13 +3,16 @@
 #include "about_dlg.h"
 #include "control_ids.h"
 #include "manual_dlg.h"
+#include "record_warning.h"
 #include "resources.h"
 #include "round.h"
 #include "score_dlg.h"
+#include "spoken_names.h"
 #include "texts.h"
 #include "win_app.h"
 
 #include <QDialog>
+#include <QKeyEvent>
 #include <QTimer>
 
 namespace {
@@ -20,6 +23,59 @@ constexpr QColor kResultRed(255, 0, 0);
 constexpr QColor kSelectionYellow(250, 200, 0);
 constexpr QColor kMarkRed(250, 0, 200);
 constexpr QColor kPlainBlue(0, 170, 250);
+
+// Keys whose captions are symbols, with the words a screen reader speaks.
+struct SpokenName {
+    int id;
+    const char* name;
+};
+constexpr SpokenName kSpokenKeys[] = {
+    {IDC_SWAP, "入れ替え"},
+    {IDC_PLUS_ONE, "プラス１"},
+    {IDC_MINUS_ONE, "マイナス１"},
+    {IDC_TRY, "TRY"},
+};
+constexpr char kHistoryName[] = "はずれデータ";
+constexpr char kKeyboardHint[] =
+    "キー操作: 数字キーで選択中の桁に数字を入れる、＋と－で1増減、左右の矢印キーで選択を移動、"
+    "Shift＋左右の矢印キーでマークを移動、Sで入れ替え、TでTRY";
+
+// The keypad command a key stands for: the digits of the main row and of
+// the keypad, + and -, S for the swap and T for TRY. Shift is allowed, as
+// some layouts need it for digits and for +; other modifiers are not ours.
+std::optional<int> KeypadCommandFor(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (modifiers != Qt::NoModifier)
+        return std::nullopt;
+    const int code = key.key();
+    if (code == Qt::Key_0)
+        return IDC_KEY0;
+    if (code >= Qt::Key_1 && code <= Qt::Key_9)
+        return IDC_KEY1 + (code - Qt::Key_1);
+    switch (code) {
+    case Qt::Key_Plus:
+        return IDC_PLUS_ONE;
+    case Qt::Key_Minus:
+        return IDC_MINUS_ONE;
+    case Qt::Key_S:
+        return IDC_SWAP;
+    case Qt::Key_T:
+        return IDC_TRY;
+    default:
+        return std::nullopt;
+    }
+}
+
+// +1 for Right, -1 for Left, 0 for any other key.
+int ArrowStep(const QKeyEvent& key)
+{
+    if (key.key() == Qt::Key_Right)
+        return 1;
+    if (key.key() == Qt::Key_Left)
+        return -1;
+    return 0;
+}
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
@@ -71,19 +127,17 @@ bool CGameDlg::OnInitDialog()
     SetIcon(icon_);
 
     ShowFreshBoard();
+    NameControls();
 
     record_.BeginRun();
     StartRound(round_);
+    NameDigitBoxes();
 
     // Queued so that the message box opens over the window, not before it.
+    // A record that opened but could not start the run is no better off.
     if (!record_.persistent())
-        QTimer::singleShot(0, window(), [this] { TellRecordNotSaved(); });
+        QTimer::singleShot(0, window(), [this] { WarnRecordNotSaved(record_); });
     return true;
-}
-
-void CGameDlg::TellRecordNotSaved()
-{
-    AfxMessageBox(Text(kTextRecordNotSaved), MessageIcon::Exclamation, MessageButtons::Ok);
 }
 
 void CGameDlg::OnCtlColor(CtlColor& colour, int controlId, CtlKind kind)
@@ -145,6 +199,44 @@ void CGameDlg::OnRButtonDown(QPoint client)
     CDialog::OnRButtonDown(client);
 }
 
+// The keyboard's way to the board. Keys go through the same handlers as the
+// buttons and presses they stand for, so the board ends up the same; they
+// are taken before the focused control, which would otherwise move the
+// focus on Left and Right or search the history for a typed digit.
+bool CGameDlg::OnKeyDown(const QKeyEvent& key)
+{
+    if (const int step = ArrowStep(key)) {
+        const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+        if (modifiers == Qt::NoModifier)
+            StepSelection(step);
+        else if (modifiers == Qt::ShiftModifier)
+            StepMark(step);
+        else
+            return false;
+        return true;
+    }
+    const std::optional<int> command = KeypadCommandFor(key);
+    if (!command)
+        return false;
+    // TRY is greyed once the round is over and takes no key then either; the
+    // key is still used up, not passed on to the focused control.
+    if (*command != IDC_TRY || !RoundOver(round_))
+        SendCommand(*command);
+    return true;
+}
+
+void CGameDlg::StepSelection(int step)
+{
+    SelectAt(round_, NextPosition(SelectedPosition(round_), step));
+    RepaintDigits();
+}
+
+void CGameDlg::StepMark(int step)
+{
+    MarkAt(round_, NextPosition(MarkedPosition(round_), step));
+    RepaintDigits();
+}
+
 void CGameDlg::OnSysCommand(int commandId)
 {
     if ((commandId & 0xFFF0) == IDM_ABOUTBOX) {
@@ -163,19 +255,19 @@ void CGameDlg::OnTry()
         AfxMessageBox(Text(outcome.text), MessageIcon::Exclamation, MessageButtons::Ok);
         return;
     case TryOutcome::Kind::Miss:
-        SetDlgItemText(IDC_RESULT, Text(outcome.text));
+        ShowResult(Text(outcome.text));
         ListAddString(IDC_HISTORY, Text(outcome.historyLine));
         break;
     case TryOutcome::Kind::Won:
         EnableItem(IDC_TRY, false);
-        record_.CountWin(outcome.triesUsed);
-        SetDlgItemText(IDC_RESULT, Text(outcome.text));
+        ShowResult(Text(outcome.text));
+        CountOrWarn(record_, &RecordStore::CountWin, outcome.triesUsed);
         break;
     case TryOutcome::Kind::Lost:
         EnableItem(IDC_TRY, false);
         ShowDigits();
-        record_.CountLoss();
-        SetDlgItemText(IDC_RESULT, Text(outcome.text));
+        ShowResult(Text(outcome.text));
+        CountOrWarn(record_, &RecordStore::CountLoss);
         break;
     }
     RepaintDigits();
@@ -214,6 +306,7 @@ void CGameDlg::OnNextGame()
     ShowFreshBoard();
     StartRound(round_);
     Invalidate();
+    NameDigitBoxes();
 }
 
 void CGameDlg::OnScore() { score_.DoModal(); }
@@ -253,7 +346,7 @@ bool CGameDlg::AbandonRoundConfirmed()
                                      MessageButtons::YesNo);
     if (answer != IDYES)
         return false;
-    record_.CountLoss();
+    CountOrWarn(record_, &RecordStore::CountLoss);
     return true;
 }
 
@@ -261,17 +354,49 @@ void CGameDlg::ShowDigits()
 {
     for (int position = 1; position <= kDigitCount; ++position)
         SetDlgItemText(DigitBoxId(position), Text(round_.shown[position - 1]));
+    NameDigitBoxes();
 }
 
+// Every change of the flags or of the round's end comes through here.
 void CGameDlg::RepaintDigits()
 {
     for (int position = 1; position <= kDigitCount; ++position)
         InvalidateItem(DigitBoxId(position));
+    NameDigitBoxes();
+}
+
+void CGameDlg::ShowResult(const QString& text)
+{
+    SetDlgItemText(IDC_RESULT, text);
+    SetItemAccessibleName(IDC_RESULT, ResultBoxName(text));
 }
 
 void CGameDlg::ShowFreshBoard()
 {
-    SetDlgItemText(IDC_RESULT, Text(kTextNoResult));
+    ShowResult(Text(kTextNoResult));
     for (int position = 1; position <= kDigitCount; ++position)
         SetDlgItemText(DigitBoxId(position), QStringLiteral("0"));
+}
+
+void CGameDlg::NameDigitBoxes()
+{
+    const bool over = RoundOver(round_);
+    for (int position = 1; position <= kDigitCount; ++position) {
+        const int index = position - 1;
+        const QString digit = Text(round_.shown[index]);  // what the box shows
+        const DigitBoxState state{
+            .selected = round_.selected[index] != 0,
+            .marked = round_.marked[index] != 0,
+            .answer = over && digit == QString::number(round_.secret[index]),
+        };
+        SetItemAccessibleName(DigitBoxId(position), DigitBoxName(position, digit, state));
+    }
+}
+
+void CGameDlg::NameControls()
+{
+    for (const SpokenName& key : kSpokenKeys)
+        SetItemAccessibleName(key.id, Text(key.name));
+    SetItemAccessibleName(IDC_HISTORY, Text(kHistoryName));
+    SetAccessibleDescription(Text(kKeyboardHint));
 }

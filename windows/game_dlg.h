@@ -29,6 +29,7 @@ protected:
     void OnLButtonDown(QPoint client) override;
     void OnRButtonDown(QPoint client) override;
     void OnSysCommand(int commandId) override;
+    bool OnKeyDown(const QKeyEvent& key) override;
     void OnOK() override;
     void OnCancel() override;
     std::span<const CommandEntry> MessageMap() const override;
@@ -49,12 +50,18 @@ private:
     // False when the player would rather keep the round in play; counts the
     // loss otherwise.
     bool AbandonRoundConfirmed();
-    void TellRecordNotSaved();
 
     std::optional<int> DigitBoxAt(QPoint client) const;
+    // Moves the selection (or the mark) one box, as a press on that box would.
+    void StepSelection(int step);
+    void StepMark(int step);
     void ShowDigits();
     void RepaintDigits();
+    void ShowResult(const QString& text);
     void ShowFreshBoard();
+    // Tells assistive technology what the board's colours show.
+    void NameDigitBoxes();
+    void NameControls();
 
     static const CommandEntry kMessageMap[];
     RoundState& round_;

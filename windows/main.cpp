@@ -2,11 +2,17 @@
 #include "game_app.h"
 #include "start_up.h"
 
+#include <csignal>
 #include <iostream>
 #include <optional>
 
 int main(int argc, char** argv)
 {
+    // Past a file size limit a write raises SIGXFSZ, which would end the
+    // game on the spot; ignored, the write fails with EFBIG instead, and the
+    // record reports that like any other failed write.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     // Answered before any window or record exists.
     const CommandLine line = ParseCommandLine(argc, argv);
     if (line.action != CommandLineAction::StartGame)

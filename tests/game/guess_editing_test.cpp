@@ -49,6 +49,10 @@ private slots:
     void swap_data();
     void swap();
     void sameDigitTwiceIsRefused();
+    void flaggedPosition_data();
+    void flaggedPosition();
+    void nextPositionWraps_data();
+    void nextPositionWraps();
 };
 
 void GuessEditingTest::selectAndMarkHoldOnePosition_data()
@@ -228,6 +232,58 @@ void GuessEditingTest::sameDigitTwiceIsRefused()
     QCOMPARE(outcome.first, 2);
     QCOMPARE(outcome.second, 4);
     QCOMPARE(round.tryCount, 0);
+}
+
+void GuessEditingTest::flaggedPosition_data()
+{
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<int>("position");  // 0: none
+
+    QTest::newRow("none") << "0000" << 0;
+    QTest::newRow("first") << "1000" << 1;
+    QTest::newRow("last") << "0001" << 4;
+    QTest::newRow("highest of two") << "0110" << 3;
+}
+
+void GuessEditingTest::flaggedPosition()
+{
+    QFETCH(QString, flags);
+    QFETCH(int, position);
+
+    const std::optional<int> expected = position ? std::optional<int>(position) : std::nullopt;
+    RoundState round = RoundWithBoard("1234");
+    round.selected = Flags(flags);
+    QCOMPARE(SelectedPosition(round), expected);
+    QCOMPARE(MarkedPosition(round), std::nullopt);
+    round.marked = Flags(flags);
+    round.selected = {};
+    QCOMPARE(MarkedPosition(round), expected);
+    QCOMPARE(SelectedPosition(round), std::nullopt);
+}
+
+void GuessEditingTest::nextPositionWraps_data()
+{
+    QTest::addColumn<int>("from");  // 0: none
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("next");
+
+    QTest::newRow("none, right") << 0 << 1 << 1;
+    QTest::newRow("none, left") << 0 << -1 << 4;
+    QTest::newRow("1 right") << 1 << 1 << 2;
+    QTest::newRow("3 right") << 3 << 1 << 4;
+    QTest::newRow("4 right wraps") << 4 << 1 << 1;
+    QTest::newRow("4 left") << 4 << -1 << 3;
+    QTest::newRow("2 left") << 2 << -1 << 1;
+    QTest::newRow("1 left wraps") << 1 << -1 << 4;
+}
+
+void GuessEditingTest::nextPositionWraps()
+{
+    QFETCH(int, from);
+    QFETCH(int, step);
+    QFETCH(int, next);
+
+    QCOMPARE(NextPosition(from ? std::optional<int>(from) : std::nullopt, step), next);
 }
 
 NUMAPP_TEST_MAIN(QCoreApplication, GuessEditingTest)

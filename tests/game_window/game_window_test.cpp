@@ -9,16 +9,20 @@
 #include "record_file.h"
 #include "round.h"
 #include "score_dlg.h"
+#include "spoken_names.h"
 #include "test_main.h"
 #include "texts.h"
 #include "win_app.h"
 #include "window_test.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -31,7 +35,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +51,15 @@ constexpr QColor kWhite(255, 255, 255);
 constexpr QColor kGreen(0, 255, 0);
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+// A row of flags as four characters, "0100" for position 2.
+QString FlagsText(const std::array<std::int32_t, 4>& flags)
+{
+    QString text;
+    for (std::int32_t flag : flags)
+        text += QString::number(flag);
+    return text;
+}
 
 // Deals the given digits in turn, over and over: a value of d × 3277 draws
 // digit d, so {1, 2, 3, 4, 5, 6, 7, 8} hides 1234 and then 5678.
@@ -157,7 +173,55 @@ public:
 
     QImage Paint(int id) const { return game_->GetDlgItem(id)->grab().toImage(); }
 
+    // Presses keys, written as "R 7 SL K5 + T", on whatever has the focus, as
+    // the keyboard would: R and L the arrows, SR and SL with Shift, U and D
+    // up and down, Enter, K5, K+ and K- on the keypad, C5 with Ctrl, ^5 with
+    // Shift (as some layouts type digits); any other token is the key of its
+    // one character.
+    void Type(const QString& keys)
+    {
+        for (const QString& token : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const auto [key, modifiers] = KeyOf(token);
+            QWidget* focus = window()->focusWidget();
+            QTest::keyClick(focus ? focus : window(), key, modifiers);
+        }
+    }
+
+    QString AccessibleName(int id) const { return ::AccessibleName(game_->GetDlgItem(id)); }
+
+    QStringList DigitBoxNames() const
+    {
+        QStringList names;
+        for (int position = 1; position <= 4; ++position)
+            names << AccessibleName(DigitBoxId(position));
+        return names;
+    }
+
 private:
+    static std::pair<Qt::Key, Qt::KeyboardModifiers> KeyOf(const QString& token)
+    {
+        static const QHash<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>> named{
+            {QStringLiteral("R"), {Qt::Key_Right, Qt::NoModifier}},
+            {QStringLiteral("L"), {Qt::Key_Left, Qt::NoModifier}},
+            {QStringLiteral("SR"), {Qt::Key_Right, Qt::ShiftModifier}},
+            {QStringLiteral("SL"), {Qt::Key_Left, Qt::ShiftModifier}},
+            {QStringLiteral("U"), {Qt::Key_Up, Qt::NoModifier}},
+            {QStringLiteral("D"), {Qt::Key_Down, Qt::NoModifier}},
+            {QStringLiteral("Enter"), {Qt::Key_Return, Qt::NoModifier}},
+        };
+        if (auto it = named.find(token); it != named.end())
+            return *it;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+        if (token.size() == 2 && token.at(0) == QLatin1Char('K'))
+            modifiers = Qt::KeypadModifier;
+        else if (token.size() == 2 && token.at(0) == QLatin1Char('C'))
+            modifiers = Qt::ControlModifier;
+        else if (token.size() == 2 && token.at(0) == QLatin1Char('^'))
+            modifiers = Qt::ShiftModifier;
+        const QChar last = token.back().toUpper();
+        return {static_cast<Qt::Key>(last.unicode()), modifiers};
+    }
+
     RoundState round_;
     RecordStore record_;
     CScoreDlg score_{record_};
@@ -243,9 +307,22 @@ private slots:
     void leaving_data();
     void leaving();
     void recordNotSaved();
+    void recordCutShortWhileOpen();
     void windowMenuOpensVersionBox();
     void scoreWindowShowsThisRecord();
     void helpKeyWhileManualOpen();
+    void keysEditTheBoard_data();
+    void keysEditTheBoard();
+    void keysPaintLikePresses();
+    void keysAfterTheRound_data();
+    void keysAfterTheRound();
+    void roundPlayedWithKeysOnly_data();
+    void roundPlayedWithKeysOnly();
+    void digitBoxName_data();
+    void digitBoxName();
+    void accessibleBoard();
+    void accessibleBoardAfterLoss();
+    void accessibleControls();
 };
 
 void GameWindowTest::initialState()
@@ -704,7 +781,9 @@ void GameWindowTest::recordNotSaved()
         const MessageBoxRequest& request = session.asked().front();
         QVERIFY(session.askedOverWindow().front());
         QCOMPARE(request.title, AfxGetApp()->Title());
-        QCOMPARE(request.text, Utf8(kTextRecordNotSaved));
+        // The fixed first line, then where the file is and what is wrong.
+        const QString path = QDir::current().absoluteFilePath(QStringLiteral("NumApp.dat"));
+        QCOMPARE(request.text, Utf8(kTextRecordNotSaved) + u'\n' + path + Utf8("：ディレクトリです"));
         QCOMPARE(request.icon, MessageIcon::Exclamation);
         QCOMPARE(request.buttons, MessageButtons::Ok);
         // The game goes on with the record in memory.
@@ -714,6 +793,53 @@ void GameWindowTest::recordNotSaved()
         QCOMPARE(session.asked().size(), std::size_t{1});
     });
     QVERIFY(QFileInfo(QStringLiteral("NumApp.dat")).isDir());
+}
+
+// Another program cuts NumApp.dat to nothing while the game runs. The next
+// win cannot reach the file: the game stays up, says so once, and keeps
+// the run's counts in memory, where the score window still finds them.
+void GameWindowTest::recordCutShortWhileOpen()
+{
+    Session session;
+    QString path;
+    QStringList shown;
+    session.Play([&] {
+        QVERIFY(session.game().record().persistent());
+        path = QDir::current().absoluteFilePath(QStringLiteral("NumApp.dat"));
+        QCOMPARE(::truncate("NumApp.dat", 0), 0);
+        session.EnterBoard("1234");
+        session.Click(IDC_TRY);
+        QCOMPARE(session.Text(IDC_RESULT), Utf8("大当り"));
+        {
+            const NextWindow inScore(
+                [&](QWidget& box) {
+                    for (QLabel* label : box.findChildren<QLabel*>())
+                        if (label->text().contains(Utf8("勝")) || label->text().endsWith(Utf8(" 回")))
+                            shown << label->text();
+                    QTest::mouseClick(ButtonTitled(&box, QStringLiteral("OK")), Qt::LeftButton);
+                },
+                QStringLiteral("the score window"));
+            session.Click(IDC_SCORE);
+        }
+        QVERIFY(session.game().IsOpen());
+        // The next round's win goes into memory without a second warning.
+        session.Click(IDC_NEXT_GAME);
+        session.EnterBoard("5678");
+        session.Click(IDC_TRY);
+        QCOMPARE(session.Text(IDC_RESULT), Utf8("大当り"));
+        QCOMPARE(session.game().record().totalWins(), 2);
+    });
+
+    QCOMPARE(session.asked().size(), std::size_t{1});
+    const MessageBoxRequest& request = session.asked().front();
+    QCOMPARE(request.text, Utf8("成績ファイル NumApp.dat に書き込めないため、この成績は保存されませんでした。\n") + path +
+                               Utf8("：ファイルがほかのプログラムに切り詰められました"));
+    QCOMPARE(request.icon, MessageIcon::Exclamation);
+    QCOMPARE(request.buttons, MessageButtons::Ok);
+    QCOMPARE(request.title, AfxGetApp()->Title());
+    QVERIFY(session.askedOverWindow().front());
+    QCOMPARE(shown, QStringList({Utf8("1勝 0敗"), Utf8("1勝 0敗"), Utf8("1.000000 回")}));
+    QCOMPARE(ReadFileBytes(), QByteArray());
 }
 
 void GameWindowTest::windowMenuOpensVersionBox()
@@ -813,6 +939,308 @@ void GameWindowTest::helpKeyWhileManualOpen()
         session.Click(ID_HELP);
         QVERIFY(!session.manual().IsOpen());
     });
+}
+
+void GameWindowTest::keysEditTheBoard_data()
+{
+    QTest::addColumn<int>("focus");  // the control with the focus; 0: as the window opens
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("marked");
+    QTest::addColumn<QString>("board");
+
+    QTest::newRow("digit with nothing selected") << 0 << "7" << "0000" << "0000" << "0000";
+    QTest::newRow("right selects 1") << 0 << "R" << "1000" << "0000" << "0000";
+    QTest::newRow("left selects 4") << 0 << "L" << "0001" << "0000" << "0000";
+    QTest::newRow("right moves") << 0 << "R R R" << "0010" << "0000" << "0000";
+    QTest::newRow("right wraps 4 to 1") << 0 << "R R R R R" << "1000" << "0000" << "0000";
+    QTest::newRow("left wraps 1 to 4") << 0 << "R L" << "0001" << "0000" << "0000";
+    QTest::newRow("shift right marks 1") << 0 << "SR" << "0000" << "1000" << "0000";
+    QTest::newRow("shift left marks 4") << 0 << "SL" << "0000" << "0001" << "0000";
+    QTest::newRow("mark wraps") << 0 << "SL SR" << "0000" << "1000" << "0000";
+    QTest::newRow("rows move apart") << 0 << "R R SL" << "0100" << "0001" << "0000";
+    QTest::newRow("digit writes the selected") << 0 << "R R 7" << "0100" << "0000" << "0700";
+    QTest::newRow("every digit key") << 0 << "R 1 R 2 R 3 R 0" << "0001" << "0000" << "1230";
+    QTest::newRow("keypad digit") << 0 << "L K5" << "0001" << "0000" << "0005";
+    QTest::newRow("plus") << 0 << "R + +" << "1000" << "0000" << "2000";
+    QTest::newRow("plus on 9") << 0 << "R 9 +" << "1000" << "0000" << "0000";
+    QTest::newRow("minus on 0") << 0 << "R -" << "1000" << "0000" << "9000";
+    QTest::newRow("keypad plus and minus") << 0 << "R K+ K+ K+ K-" << "1000" << "0000" << "2000";
+    QTest::newRow("step with nothing selected") << 0 << "+ -" << "0000" << "0000" << "0000";
+    QTest::newRow("swap") << 0 << "R 5 SR SR SR S" << "1000" << "0010" << "0050";
+    QTest::newRow("swap without a mark") << 0 << "R R 4 S" << "0100" << "0000" << "4000";
+    QTest::newRow("shifted digit writes") << 0 << "R ^5" << "1000" << "0000" << "5000";
+    QTest::newRow("shifted S") << 0 << "R 1 R ^S" << "0100" << "0000" << "0100";
+    QTest::newRow("ctrl digit is not a key of the board") << 0 << "R C5" << "1000" << "0000" << "0000";
+    QTest::newRow("up and down are not") << 0 << "R U D" << "1000" << "0000" << "0000";
+    QTest::newRow("focus on key 5") << DigitKeyId(5) << "L L 8" << "0010" << "0000" << "0080";
+    QTest::newRow("focus on swap") << IDC_SWAP << "R 3 SL S" << "1000" << "0001" << "0003";
+    QTest::newRow("focus on TRY") << IDC_TRY << "R R R 6 R" << "0001" << "0000" << "0060";
+    QTest::newRow("focus on the history") << IDC_HISTORY << "R 3 R 4 SR" << "0100" << "1000"
+                                          << "3400";
+}
+
+// The keys work on the board whichever control has the focus, and leave the
+// focus where it was: Left and Right no longer walk through the buttons.
+void GameWindowTest::keysEditTheBoard()
+{
+    QFETCH(int, focus);
+    QFETCH(QString, keys);
+    QFETCH(QString, selected);
+    QFETCH(QString, marked);
+    QFETCH(QString, board);
+
+    Session session;
+    session.Play({[&] {
+        QWidget* focused = focus ? session.game().GetDlgItem(focus) : session.window()->focusWidget();
+        focused->setFocus(Qt::TabFocusReason);
+        QCOMPARE(session.window()->focusWidget(), focused);
+        session.Type(keys);
+        QCOMPARE(FlagsText(session.round().selected), selected);
+        QCOMPARE(FlagsText(session.round().marked), marked);
+        QCOMPARE(session.Board(), board);
+        if (!keys.contains(QLatin1Char('U')))
+            QCOMPARE(session.window()->focusWidget(), focused);
+        QVERIFY(session.History().isEmpty());
+        QVERIFY(session.asked().empty());
+    }});
+}
+
+void GameWindowTest::keysPaintLikePresses()
+{
+    Session session;
+    session.Play({[&] {
+        session.Type(QStringLiteral("R SL"));
+        VerifyDigitColours(session, {kSelectionYellow, kPlainBlue, kPlainBlue, kMarkRed}, kBlack);
+        // Selected and marked at once is drawn as selected, as with presses.
+        session.Type(QStringLiteral("SR"));
+        VerifyDigitColours(session, {kSelectionYellow, kPlainBlue, kPlainBlue, kPlainBlue}, kBlack);
+        // Up and Down keep moving the focus between the buttons.
+        QWidget* before = session.window()->focusWidget();
+        session.Type(QStringLiteral("D"));
+        QVERIFY(session.window()->focusWidget() != before);
+    }});
+}
+
+void GameWindowTest::keysAfterTheRound_data()
+{
+    QTest::addColumn<int>("tries");
+    QTest::addColumn<QString>("board");
+
+    QTest::newRow("after a win") << 1 << QStringLiteral("1234");
+    QTest::newRow("after a loss") << 10 << QStringLiteral("5678");
+}
+
+// A round over still takes the board's keys, as it takes the keypad; T does
+// nothing while TRY is greyed.
+void GameWindowTest::keysAfterTheRound()
+{
+    QFETCH(int, tries);
+    QFETCH(QString, board);
+
+    Session session;
+    session.Play({[&] {
+        session.EnterBoard(board.toLatin1().constData());
+        for (int i = 0; i < tries; ++i)
+            session.Click(IDC_TRY);
+        QVERIFY(!session.Enabled(IDC_TRY));
+        const RecordCounters counted = ReadRecordFile();
+        const QString result = session.Text(IDC_RESULT);
+
+        session.Type(QStringLiteral("T"));
+        QCOMPARE(ReadRecordFile(), counted);
+        QCOMPARE(session.Text(IDC_RESULT), result);
+        QVERIFY(session.asked().empty());
+
+        session.Type(QStringLiteral("L 9 SR S"));
+        QCOMPARE(FlagsText(session.round().selected), QStringLiteral("0001"));
+        QCOMPARE(FlagsText(session.round().marked), QStringLiteral("1000"));
+        QCOMPARE(session.Board(), QStringLiteral("9") + board.mid(1, 2) + board.at(0));
+        VerifyEndOfRoundBoard(session);
+        session.Type(QStringLiteral("T"));
+        QCOMPARE(ReadRecordFile(), counted);
+    }});
+}
+
+void GameWindowTest::roundPlayedWithKeysOnly_data()
+{
+    QTest::addColumn<bool>("win");
+    QTest::newRow("won on the second try") << true;
+    QTest::newRow("lost on the tenth try") << false;
+}
+
+// From the first key to leaving, nothing but the keyboard: the record counts
+// the round in NumApp.dat.
+void GameWindowTest::roundPlayedWithKeysOnly()
+{
+    QFETCH(bool, win);
+
+    Session session;
+    const int result = session.Play({[&] {
+        session.Type(QStringLiteral("R 5 R 6 R 7 R 8 T"));
+        QCOMPARE(session.Text(IDC_RESULT), QStringLiteral("0B 0H"));
+        QCOMPARE(session.History(), QStringList{Utf8("【1】5678   0B 0H")});
+        // The try cleared the flags, so Right starts again at position 1.
+        QCOMPARE(FlagsText(session.round().selected), QStringLiteral("0000"));
+        if (win) {
+            session.Type(QStringLiteral("R 1 R K2 R 3 R 4 T"));
+            QCOMPARE(session.Text(IDC_RESULT), Utf8("大当り"));
+            QCOMPARE(ReadRecordFile(), (RecordCounters{1, 0, 1, 0, 2}));
+        } else {
+            for (int tryNumber = 2; tryNumber <= 10; ++tryNumber)
+                session.Type(QStringLiteral("T"));
+            QCOMPARE(session.History().size(), 9);
+            QCOMPARE(session.Text(IDC_RESULT), Utf8("ブー！"));
+            QCOMPARE(session.Board(), QStringLiteral("1234"));
+            QCOMPARE(ReadRecordFile(), (RecordCounters{0, 1, 0, 1, 0}));
+        }
+        QVERIFY(!session.Enabled(IDC_TRY));
+        VerifyEndOfRoundBoard(session);
+        // Enter presses the focused Exit button; the round is over, so
+        // nothing is asked.
+        QCOMPARE(session.window()->focusWidget(), session.game().GetDlgItem(IDOK));
+        session.Type(QStringLiteral("Enter"));
+    }});
+    QCOMPARE(result, IDOK);
+    QVERIFY(session.asked().empty());
+    QCOMPARE(ReadRecordFile(), win ? (RecordCounters{1, 0, 1, 0, 2}) : (RecordCounters{0, 1, 0, 1, 0}));
+}
+
+void GameWindowTest::digitBoxName_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("digit");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("marked");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("plain") << 1 << "5" << false << false << false << Utf8("1桁目 5");
+    QTest::newRow("selected") << 1 << "5" << true << false << false << Utf8("1桁目 5 選択中");
+    QTest::newRow("marked") << 2 << "3" << false << true << false << Utf8("2桁目 3 マーク");
+    QTest::newRow("both") << 4 << "0" << true << true << false << Utf8("4桁目 0 選択中 マーク");
+    QTest::newRow("answer") << 3 << "9" << false << false << true << Utf8("3桁目 9 正解の数字");
+}
+
+void GameWindowTest::digitBoxName()
+{
+    QFETCH(int, position);
+    QFETCH(QString, digit);
+    QFETCH(bool, selected);
+    QFETCH(bool, marked);
+    QFETCH(bool, answer);
+    QFETCH(QString, name);
+
+    QCOMPARE(DigitBoxName(position, digit, {selected, marked, answer}), name);
+}
+
+// What a screen reader reads for the board follows every change the colours
+// show, and the result box reads its result.
+void GameWindowTest::accessibleBoard()
+{
+    Session session;
+    session.Play({[&] {
+        QCOMPARE(session.DigitBoxNames(),
+                 (QStringList{Utf8("1桁目 0"), Utf8("2桁目 0"), Utf8("3桁目 0"), Utf8("4桁目 0")}));
+        QCOMPARE(session.AccessibleName(IDC_RESULT), Utf8("結果 ? ? ? ?"));
+
+        session.SelectBox(2);
+        session.Key(5);
+        session.MarkBox(3);
+        QCOMPARE(session.DigitBoxNames(), (QStringList{Utf8("1桁目 0"), Utf8("2桁目 5 選択中"),
+                                                       Utf8("3桁目 0 マーク"), Utf8("4桁目 0")}));
+        session.Type(QStringLiteral("SL"));
+        QCOMPARE(session.AccessibleName(DigitBoxId(2)), Utf8("2桁目 5 選択中 マーク"));
+        QCOMPARE(session.AccessibleName(DigitBoxId(3)), Utf8("3桁目 0"));
+        // The screen still shows the digits alone.
+        QCOMPARE(session.Board(), QStringLiteral("0500"));
+
+        session.EnterBoard("5678");
+        session.Click(IDC_TRY);
+        QCOMPARE(session.DigitBoxNames(),
+                 (QStringList{Utf8("1桁目 5"), Utf8("2桁目 6"), Utf8("3桁目 7"), Utf8("4桁目 8")}));
+        QCOMPARE(session.AccessibleName(IDC_RESULT), Utf8("結果 0B 0H"));
+
+        session.Type(QStringLiteral("R 1 R 2 R 3 R 4 T"));
+        QCOMPARE(session.AccessibleName(IDC_RESULT), Utf8("結果 大当り"));
+        QCOMPARE(session.DigitBoxNames(),
+                 (QStringList{Utf8("1桁目 1 正解の数字"), Utf8("2桁目 2 正解の数字"),
+                              Utf8("3桁目 3 正解の数字"), Utf8("4桁目 4 正解の数字")}));
+        // A digit changed after the round is no longer the secret's.
+        session.Type(QStringLiteral("R 9"));
+        QCOMPARE(session.AccessibleName(DigitBoxId(1)), Utf8("1桁目 9 選択中"));
+        QCOMPARE(session.AccessibleName(DigitBoxId(2)), Utf8("2桁目 2 正解の数字"));
+
+        session.Click(IDC_NEXT_GAME);
+        QCOMPARE(session.DigitBoxNames(),
+                 (QStringList{Utf8("1桁目 0"), Utf8("2桁目 0"), Utf8("3桁目 0"), Utf8("4桁目 0")}));
+        QCOMPARE(session.AccessibleName(IDC_RESULT), Utf8("結果 ? ? ? ?"));
+    }});
+}
+
+void GameWindowTest::accessibleBoardAfterLoss()
+{
+    Session session;
+    session.Play({[&] {
+        session.EnterBoard("5678");
+        for (int i = 0; i < 10; ++i)
+            session.Click(IDC_TRY);
+        QCOMPARE(session.AccessibleName(IDC_RESULT), Utf8("結果 ブー！"));
+        QCOMPARE(session.DigitBoxNames(),
+                 (QStringList{Utf8("1桁目 1 正解の数字"), Utf8("2桁目 2 正解の数字"),
+                              Utf8("3桁目 3 正解の数字"), Utf8("4桁目 4 正解の数字")}));
+        // A key puts the player's digits back; they are not the secret.
+        session.Type(QStringLiteral("7"));
+        QCOMPARE(session.DigitBoxNames(),
+                 (QStringList{Utf8("1桁目 5"), Utf8("2桁目 6"), Utf8("3桁目 7"), Utf8("4桁目 8")}));
+    }});
+}
+
+// The symbol keys are read by their spoken names, the history by its title
+// and its lines; the captions on screen stay as they are.
+void GameWindowTest::accessibleControls()
+{
+    Session session;
+    session.Play({[&] {
+        const struct {
+            int id;
+            const char* caption;
+            const char* spoken;
+        } keys[] = {{IDC_SWAP, "←→", "入れ替え"},
+                    {IDC_PLUS_ONE, "＋１", "プラス１"},
+                    {IDC_MINUS_ONE, "－１", "マイナス１"},
+                    {IDC_TRY, "Ｔ Ｒ Ｙ ！", "TRY"},
+                    {DigitKeyId(1), "１", "１"},
+                    {DigitKeyId(0), "０", "０"},
+                    {IDC_NEXT_GAME, "次のゲーム", "次のゲーム"}};
+        for (const auto& key : keys) {
+            QCOMPARE(session.Text(key.id), Utf8(key.caption));
+            QCOMPARE(session.AccessibleName(key.id), Utf8(key.spoken));
+            QCOMPARE(QAccessible::queryAccessibleInterface(session.game().GetDlgItem(key.id))->role(),
+                     QAccessible::Button);
+        }
+        for (int position = 1; position <= 4; ++position) {
+            QAccessibleInterface* box =
+                QAccessible::queryAccessibleInterface(session.game().GetDlgItem(DigitBoxId(position)));
+            QCOMPARE(box->role(), QAccessible::StaticText);
+            QVERIFY(!box->state().invisible);
+        }
+        QVERIFY(QAccessible::queryAccessibleInterface(session.window())
+                    ->text(QAccessible::Description)
+                    .contains(Utf8("Sで入れ替え")));
+
+        QCOMPARE(session.AccessibleName(IDC_HISTORY), Utf8("はずれデータ"));
+        session.EnterBoard("5678");
+        session.Click(IDC_TRY);
+        session.Click(IDC_TRY);
+        QAccessibleInterface* history =
+            QAccessible::queryAccessibleInterface(session.game().GetDlgItem(IDC_HISTORY));
+        QCOMPARE(history->role(), QAccessible::List);
+        QCOMPARE(history->childCount(), 2);
+        QCOMPARE(history->child(0)->role(), QAccessible::ListItem);
+        QCOMPARE(history->child(0)->text(QAccessible::Name), Utf8("【1】5678   0B 0H"));
+        QCOMPARE(history->child(1)->text(QAccessible::Name), Utf8("【2】5678   0B 0H"));
+    }});
 }
 
 NUMAPP_TEST_MAIN(CWinApp, GameWindowTest)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the built game in a real X window on an Xvfb display of its own, in
 # an empty directory, and checks that the game window appears and that the
-# record NumApp.dat is made with its 20 bytes. Exits 77 (skipped) without Xvfb.
+# record NumApp.dat is made with its 20 bytes, then that a file size limit
+# does not kill it. Exits 77 (skipped) without Xvfb.
 set -euo pipefail
 
 game=$(realpath "${1:?usage: smoke_test.sh path/to/numapp}")
@@ -14,9 +15,9 @@ if ! command -v xdotool >/dev/null && ! command -v xwininfo >/dev/null; then
     exit 1
 fi
 
-# shellcheck source=SCRIPTDIR/../xvfb_display.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../xvfb_display.sh"
-start_xvfb
+# shellcheck source=tests/xvfb.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
+start_xvfb || exit 1
 
 mkdir "$work/run"
 (cd "$work/run" && exec env DISPLAY="$display" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 "$game") \
@@ -58,3 +59,19 @@ if command -v xprop >/dev/null && command -v xdotool >/dev/null; then
 else
     echo "xprop or xdotool is not installed: window icon sizes not read"
 fi
+
+# Under a file size limit of 0 the record cannot grow: the game must come up
+# all the same, with the record in memory, instead of dying of SIGXFSZ.
+stop "$game_pid"
+mkdir "$work/limited"
+(cd "$work/limited" && ulimit -f 0 && exec env DISPLAY="$display" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 "$game") \
+    >"$work/game.log" 2>&1 &
+game_pid=$!
+if ! wait_for game_window_shown; then
+    echo "under a file size limit of 0 no window \"$title\" appeared"
+    kill -0 "$game_pid" 2>/dev/null || { wait "$game_pid" || echo "the game ended with status $?"; }
+    exit 1
+fi
+size=$(stat -c %s "$work/limited/NumApp.dat")
+[ "$size" -eq 0 ] || { echo "NumApp.dat grew to $size bytes past the limit"; exit 1; }
+echo "under a file size limit of 0 the game is up and NumApp.dat is left empty"

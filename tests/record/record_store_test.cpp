@@ -17,6 +17,9 @@
 
 namespace {
 
+// Some user id that is not the one running the tests.
+constexpr uid_t kOtherUser = 54321;
+
 int OpenDescriptorCount()
 {
     const QDir descriptors("/proc/self/fd");
@@ -49,6 +52,8 @@ QStringList DiskState(const QString& root)
     return state;
 }
 
+// Leaves under the record's name something the store must not use. Where
+// that is another file's name too, the other file holds a record of its own.
 bool MakeUnusableRecordName(const QString& kind)
 {
     if (kind == "directory") {
@@ -57,12 +62,18 @@ bool MakeUnusableRecordName(const QString& kind)
     if (kind == "fifo") {
         return ::mkfifo(RecordStore::kFileName, 0666) == 0;
     }
-    if (!QDir().mkdir("elsewhere")) {
+    if (kind == "other owner") {
+        return WriteFileBytes(EncodeRecord({1, 2, 3, 4, 5})) && ::chmod(RecordStore::kFileName, 0666) == 0 &&
+               ::chown(RecordStore::kFileName, kOtherUser, kOtherUser) == 0;
+    }
+    if (!QDir().mkdir("elsewhere") || !WriteFileBytes(EncodeRecord({1, 2, 3, 4, 5}), "elsewhere/record.dat")) {
         return false;
     }
+    if (kind == "hard link") {
+        return ::link("elsewhere/record.dat", RecordStore::kFileName) == 0;
+    }
     if (kind == "symlink to a record") {
-        return WriteFileBytes(EncodeRecord({1, 2, 3, 4, 5}), "elsewhere/record.dat") &&
-               QFile::link("elsewhere/record.dat", RecordStore::kFileName);
+        return QFile::link("elsewhere/record.dat", RecordStore::kFileName);
     }
     return kind == "dangling symlink" && QFile::link("elsewhere/missing.dat", RecordStore::kFileName);
 }
@@ -78,13 +89,15 @@ private slots:
         const mode_t previousMask = ::umask(027);
         RecordStore store;
         QVERIFY(!store.persistent());
+        QCOMPARE(store.failure().kind, RecordFailure::Kind::NotOpened);
         QCOMPARE(CountersOf(store), (RecordCounters{0, 0, 0, 0, 0}));
         QVERIFY(!QFileInfo::exists(RecordStore::kFileName));
 
         store.OpenRecord();
         ::umask(previousMask);
-        QVERIFY2(store.persistent(), store.failure().c_str());
-        QVERIFY(store.failure().empty());
+        QVERIFY2(store.persistent(), Describe(store.failure()).constData());
+        QCOMPARE(store.failure().kind, RecordFailure::Kind::None);
+        QCOMPARE(QString::fromStdString(store.failure().path), QDir::current().absoluteFilePath("NumApp.dat"));
         QCOMPARE(ReadFileBytes(), QByteArray(20, '\0'));
         QCOMPARE(CountersOf(store), (RecordCounters{0, 0, 0, 0, 0}));
         QCOMPARE(store.AverageTries(), 0.0);
@@ -112,7 +125,7 @@ private slots:
 
         RecordStore store;
         store.OpenRecord();
-        QVERIFY2(store.persistent(), store.failure().c_str());
+        QVERIFY2(store.persistent(), Describe(store.failure()).constData());
         const QByteArray grown = existing + QByteArray(20 - size, '\0');
         QCOMPARE(ReadFileBytes(), grown);
         QCOMPARE(CountersOf(store), DecodeRecord(grown));
@@ -125,7 +138,7 @@ private slots:
 
         RecordStore store;
         store.OpenRecord();
-        QVERIFY2(store.persistent(), store.failure().c_str());
+        QVERIFY2(store.persistent(), Describe(store.failure()).constData());
         QCOMPARE(CountersOf(store), (RecordCounters{3, 1, 300, 70000, 0x01020304}));
 
         store.CountWin(4);
@@ -203,7 +216,7 @@ private slots:
         QCOMPARE(OpenDescriptorCount(), descriptors);
 
         QVERIFY(!store.persistent());
-        QVERIFY(!store.failure().empty());
+        QCOMPARE(store.failure().kind, RecordFailure::Kind::Closed);
         QCOMPARE(CountersOf(store), (RecordCounters{1, 0, 1, 0, 4}));
         store.CountWin(6);
         QCOMPARE(CountersOf(store), (RecordCounters{2, 0, 2, 0, 10}));
@@ -216,18 +229,27 @@ private slots:
 
     void unusableNameGivesMemoryRecord_data()
     {
+        using Kind = RecordFailure::Kind;
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("directory") << "directory" << "NumApp.dat: is a directory";
-        QTest::newRow("symlink to a record") << "symlink to a record" << "NumApp.dat: is a symbolic link";
-        QTest::newRow("dangling symlink") << "dangling symlink" << "NumApp.dat: is a symbolic link";
-        QTest::newRow("fifo") << "fifo" << "NumApp.dat: is not a regular file";
+        QTest::addColumn<Kind>("reason");
+        QTest::newRow("directory") << "directory" << Kind::Directory;
+        QTest::newRow("symlink to a record") << "symlink to a record" << Kind::SymbolicLink;
+        QTest::newRow("dangling symlink") << "dangling symlink" << Kind::SymbolicLink;
+        QTest::newRow("fifo") << "fifo" << Kind::NotRegularFile;
+        QTest::newRow("hard link") << "hard link" << Kind::HardLinked;
+        QTest::newRow("other owner") << "other owner" << Kind::OtherOwner;
     }
     void unusableNameGivesMemoryRecord()
     {
         QFETCH(QString, kind);
-        QFETCH(QString, reason);
-        QVERIFY(MakeUnusableRecordName(kind));
+        QFETCH(RecordFailure::Kind, reason);
+        if (kind == "other owner" && ::geteuid() == kOtherUser) {
+            QSKIP("the tests run as the user id meant to be someone else's");
+        }
+        if (!MakeUnusableRecordName(kind) && kind == "other owner" && errno == EPERM) {
+            QSKIP("this user cannot give a file to another user (chown: EPERM)");
+        }
+        QVERIFY(QFileInfo::exists(RecordStore::kFileName) || QFileInfo(RecordStore::kFileName).isSymLink());
         const QStringList before = DiskState(scratchPath());
         const int descriptors = OpenDescriptorCount();
 
@@ -235,7 +257,8 @@ private slots:
             RecordStore store;
             store.OpenRecord();
             QVERIFY(!store.persistent());
-            QCOMPARE(QString::fromStdString(store.failure()), reason);
+            QCOMPARE(store.failure().kind, reason);
+            QCOMPARE(QString::fromStdString(store.failure().path), QDir::current().absoluteFilePath("NumApp.dat"));
             QCOMPARE(OpenDescriptorCount(), descriptors);
             QCOMPARE(CountersOf(store), (RecordCounters{0, 0, 0, 0, 0}));
 
@@ -270,7 +293,8 @@ private slots:
                 return 1;
             }
             store.CountWin(2);
-            const bool told = store.failure().starts_with("NumApp.dat: cannot grow to 20 bytes: ");
+            const RecordFailure& failure = store.failure();
+            const bool told = failure.kind == RecordFailure::Kind::CannotWrite && failure.error == EFBIG;
             return told && store.totalWins() == 1 ? 0 : 2;
         });
         QVERIFY(child.started());

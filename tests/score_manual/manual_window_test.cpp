@@ -95,6 +95,8 @@ private slots:
     void everyLineFitsInTheWindow_data();
     void everyLineFitsInTheWindow();
     void helpKeyInTheScoreWindowOpensTheManual();
+    void keysPageTheManual();
+    void pagesAreReadAloud();
 
 private:
     int OpenAnd(const std::function<void()>& inside)
@@ -380,6 +382,58 @@ void ManualWindowTest::helpKeyInTheScoreWindowOpensTheManual()
     QCOMPARE(topWindow, u"説明書"_s);
     Compare(manualState, Expected(1));
     QVERIFY(!manual_.IsOpen());
+}
+
+// Tab moves to the arrows, Space and Enter press them; an arrow greyed
+// under the focus leaves it to the window, where Enter closes.
+void ManualWindowTest::keysPageTheManual()
+{
+    QList<int> pages;
+    bool tabReachedForward = false;
+    const int result = OpenAnd([&] {
+        QCOMPARE(manual_.window()->focusWidget(), manual_.GetDlgItem(IDOK));
+        PressKey(manual_, Qt::Key_Tab);
+        tabReachedForward = manual_.window()->focusWidget() == manual_.GetDlgItem(IDC_FORWARD);
+        PressKey(manual_, Qt::Key_Space);
+        pages << manual_.page();
+        PressKey(manual_, Qt::Key_Return);
+        pages << manual_.page();
+        PressKey(manual_, Qt::Key_Tab, Qt::ShiftModifier);
+        for (int tab = 0; tab < 3 && manual_.window()->focusWidget() != manual_.GetDlgItem(IDC_BACK); ++tab)
+            PressKey(manual_, Qt::Key_Tab);
+        QCOMPARE(manual_.window()->focusWidget(), manual_.GetDlgItem(IDC_BACK));
+        PressKey(manual_, Qt::Key_Space);
+        pages << manual_.page();
+        PressKey(manual_, Qt::Key_Return);
+        pages << manual_.page();
+        PressKey(manual_, Qt::Key_Return);
+    });
+    QVERIFY(tabReachedForward);
+    QCOMPARE(pages, (QList<int>{2, 3, 2, 1}));
+    QCOMPARE(result, IDOK);
+    QVERIFY(!manual_.IsOpen());
+}
+
+// Each page's texts are read to assistive technology while it shows, and
+// the hidden pages are not.
+void ManualWindowTest::pagesAreReadAloud()
+{
+    OpenAnd([&] {
+        for (int page = 1; page <= 3; ++page) {
+            for (int id : {IDC_VERSION_PAGE, IDC_VERSION_NAME, IDC_COPYRIGHT, IDC_RULES_PAGE,
+                           IDC_INSTRUCTIONS_PAGE}) {
+                QWidget* label = manual_.GetDlgItem(id);
+                const bool shown = page == 1 ? kVersionPage.contains(id)
+                                   : page == 2 ? id == IDC_RULES_PAGE
+                                               : id == IDC_INSTRUCTIONS_PAGE;
+                QCOMPARE(AccessiblyShown(label), shown);
+                QCOMPARE(AccessibleName(label), ItemText(manual_, id));
+            }
+            Press(manual_, u'>');
+        }
+        QCOMPARE(AccessibleName(manual_.GetDlgItem(IDC_RULES_PAGE)), QString::fromUtf8(kTextRules));
+        QCOMPARE(AccessibleName(manual_.GetDlgItem(IDC_VERSION_NAME)), u"数当てゲームVersion 1.0"_s);
+    });
 }
 
 NUMAPP_TEST_MAIN(CWinApp, ManualWindowTest)

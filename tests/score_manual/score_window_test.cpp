@@ -11,6 +11,8 @@
 #include "window_test.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 
 #include <vector>
 
@@ -55,9 +57,12 @@ private slots:
     void showsTheRecord();
     void clearAnsweredNoChangesNothing();
     void clearAnsweredYesShowsZerosAndStaysOpen();
+    void clearOfALostFileIsReported();
     void openingAndClosingCountsNothing_data();
     void openingAndClosingCountsNothing();
     void valuesFitTheirLabels();
+    void clearFromTheKeyboard();
+    void textsAreReadAloud();
 
 private:
     void initEach() override;
@@ -193,6 +198,33 @@ void ScoreWindowTest::clearAnsweredYesShowsZerosAndStaysOpen()
     QCOMPARE(afterWin.average, u"3.000000 回"_s);
 }
 
+// The file was deleted behind the window: the clear goes into memory, the
+// player is told, and the window shows the cleared record.
+void ScoreWindowTest::clearOfALostFileIsReported()
+{
+    Play(record_, "W4 L");
+    const QString path = QDir::current().absoluteFilePath(RecordStore::kFileName);
+    AnswerClearQuestion(IDYES);
+
+    ShownValues afterClear;
+    OpenAnd([&] {
+        QVERIFY(QFile::remove(RecordStore::kFileName));
+        Click(score_, IDC_CLEAR);
+        afterClear = Read(score_);
+    });
+
+    QCOMPARE(asked_.size(), std::size_t{2});
+    QCOMPARE(asked_[0].text, kClearQuestion);
+    QCOMPARE(asked_[1].text, u"成績ファイル NumApp.dat に書き込めないため、この成績は保存されませんでした。\n"_s + path +
+                                 u"：ファイルが削除されたか置き換えられました"_s);
+    QCOMPARE(asked_[1].icon, MessageIcon::Exclamation);
+    QCOMPARE(asked_[1].buttons, MessageButtons::Ok);
+    QVERIFY(!record_.persistent());
+    QCOMPARE(afterClear.total, u"0勝 0敗"_s);
+    QCOMPARE(afterClear.average, u"0.000000 回"_s);
+    QVERIFY(!QFile::exists(RecordStore::kFileName));
+}
+
 void ScoreWindowTest::openingAndClosingCountsNothing_data()
 {
     QTest::addColumn<QString>("how");
@@ -260,6 +292,46 @@ void ScoreWindowTest::valuesFitTheirLabels()
             QVERIFY2(TextFitsLabel(*label), qPrintable(label->text()));
         }
     });
+}
+
+// Tab reaches the clear button from OK, Space presses it, and the answer
+// comes from the question box.
+void ScoreWindowTest::clearFromTheKeyboard()
+{
+    Play(record_, "W4 L");
+    AnswerClearQuestion(IDYES);
+
+    bool tabReachedClear = false;
+    ShownValues afterClear;
+    OpenAnd([&] {
+        PressKey(score_, Qt::Key_Tab);
+        tabReachedClear = score_.window()->focusWidget() == score_.GetDlgItem(IDC_CLEAR);
+        PressKey(score_, Qt::Key_Space);
+        afterClear = Read(score_);
+    });
+
+    QVERIFY(tabReachedClear);
+    QCOMPARE(asked_.size(), std::size_t{1});
+    QCOMPARE(asked_[0].text, kClearQuestion);
+    QCOMPARE(afterClear.total, u"0勝 0敗"_s);
+    QCOMPARE(CountersOf(record_), RecordCounters{});
+}
+
+// The painted labels still read their texts to assistive technology.
+void ScoreWindowTest::textsAreReadAloud()
+{
+    Play(record_, "W4 L");
+    QStringList read;
+    OpenAnd([&] {
+        for (const StaticLabel* label : VisibleTexts(score_)) {
+            auto* widget = const_cast<StaticLabel*>(label);
+            QVERIFY(AccessiblyShown(widget));
+            read << AccessibleName(widget);
+        }
+    });
+    QCOMPARE(read, (QStringList{u"あなたのトータル成績"_s, u"あなたの今回の成績"_s,
+                                u"大当たりまでの平均回数"_s, u"1勝 1敗"_s, u"1勝 1敗"_s,
+                                u"4.000000 回"_s}));
 }
 
 NUMAPP_TEST_MAIN(CWinApp, ScoreWindowTest)

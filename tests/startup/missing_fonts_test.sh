@@ -12,8 +12,8 @@ skip=77
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit $skip; }
 command -v xdotool >/dev/null || { echo "xdotool is not installed to answer the box"; exit $skip; }
 
-# shellcheck source=SCRIPTDIR/../xvfb_display.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../xvfb_display.sh"
+# shellcheck source=tests/xvfb.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
 
 # A font configuration with no Japanese font in it: DejaVu where it is
 # installed, otherwise no fonts at all (the box then has no legible text,
@@ -37,7 +37,7 @@ if FONTCONFIG_FILE="$work/fonts.conf" fc-list 2>/dev/null | grep -qi ipa; then
     exit 1
 fi
 
-start_xvfb
+start_xvfb || exit 1
 
 mkdir "$work/run"
 (cd "$work/run" && exec env FONTCONFIG_FILE="$work/fonts.conf" DISPLAY="$display" QT_QPA_PLATFORM=xcb \

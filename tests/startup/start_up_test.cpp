@@ -2,6 +2,7 @@
 // while the application object is made, and the refusal without fonts.
 #include "dialog.h"
 #include "start_up.h"
+#include "test_main.h"
 #include "win_app.h"
 
 #include <QLoggingCategory>
@@ -135,11 +136,6 @@ void StartUpTest::refusalWithoutFontsNamesThePackage()
     QCOMPARE(QString::fromStdString(err.str()), line);
 }
 
-int main(int argc, char** argv)
-{
-    CWinApp app(argc, argv);
-    StartUpTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+NUMAPP_TEST_MAIN(CWinApp, StartUpTest)
 
 #include "start_up_test.moc"

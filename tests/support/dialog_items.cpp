@@ -1,5 +1,7 @@
 #include "dialog_items.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -11,6 +13,26 @@ void Click(const CDialog& window, int id)
     QWidget* control = window.GetDlgItem(id);
     QVERIFY2(control, qPrintable(QStringLiteral("no control %1").arg(id)));
     QTest::mouseClick(control, Qt::LeftButton);
+}
+
+void PressKey(const CDialog& window, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget* surface = window.window();
+    QVERIFY2(surface, "the window is not open");
+    QWidget* focus = surface->focusWidget();
+    QTest::keyClick(focus ? focus : surface, key, modifiers);
+}
+
+QString AccessibleName(QWidget* widget)
+{
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(widget);
+    return control ? control->text(QAccessible::Name) : QStringLiteral("(not accessible)");
+}
+
+bool AccessiblyShown(QWidget* widget)
+{
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(widget);
+    return control && !control->state().invisible;
 }
 
 void PressAt(const CDialog& window, QPoint client, Qt::MouseButton button)

@@ -12,6 +12,15 @@
 // A left click on the control with this id.
 void Click(const CDialog& window, int id);
 
+// A key pressed on whatever has the focus in the window, as the keyboard
+// sends it (the window itself when no control has the focus).
+void PressKey(const CDialog& window, Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+
+// What assistive technology reads for a widget (its accessible name), and
+// whether it reads it as shown.
+QString AccessibleName(QWidget* widget);
+bool AccessiblyShown(QWidget* widget);
+
 // A press where the player points, in the window's client coordinates, on
 // whatever widget is there (the window's own surface when there is none).
 void PressAt(const CDialog& window, QPoint client, Qt::MouseButton button);

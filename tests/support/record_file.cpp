@@ -50,6 +50,12 @@ RecordCounters DecodeRecord(const QByteArray& bytes)
     return {fields[0], fields[1], fields[2], fields[3], fields[4]};
 }
 
+QByteArray Describe(const RecordFailure& failure)
+{
+    return "kind " + QByteArray::number(static_cast<int>(failure.kind)) + ", errno " +
+           QByteArray::number(failure.error) + ", path " + QByteArray::fromStdString(failure.path);
+}
+
 RecordCounters CountersOf(const RecordStore& store)
 {
     return {store.runWins(), store.runLosses(), store.totalWins(), store.totalLosses(), store.winTrySum()};

@@ -28,6 +28,9 @@ QByteArray EncodeRecord(const RecordCounters& counters);
 // The counters in the first 20 bytes; bytes missing at the end read as zero.
 RecordCounters DecodeRecord(const QByteArray& bytes);
 
+// Why a store is memory-only, for the message of a failed check.
+QByteArray Describe(const RecordFailure& failure);
+
 // The counters a store holds now.
 RecordCounters CountersOf(const RecordStore& store);
 

@@ -8,6 +8,13 @@ ScratchDir::ScratchDir()
 {
 }
 
+ScratchDir::ScratchDir(const QString& parent)
+    : previous_(QDir::currentPath()),
+      dir_(parent + QStringLiteral("/scratch-XXXXXX")),
+      entered_(dir_.isValid() && QDir::setCurrent(dir_.path()))
+{
+}
+
 ScratchDir::~ScratchDir()
 {
     QDir::setCurrent(previous_);

@@ -13,6 +13,9 @@
 class ScratchDir {
 public:
     ScratchDir();
+    // Made under `parent` instead of the system's temporary directory, for a
+    // test that needs a given filesystem (a tmpfs, say).
+    explicit ScratchDir(const QString& parent);
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;

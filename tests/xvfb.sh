@@ -1,12 +1,12 @@
 # shellcheck shell=bash
-# Sourced by the shell tests that need a real X server: a scratch directory,
-# an Xvfb display of their own, and waiting for conditions.
+# Sourced by the shell tests that need a real X server. Sourcing makes a
+# fresh directory $work, removed at exit, when the test's X server
+# ($xvfb_pid) and game ($game_pid) are stopped as well.
 #
-#   start_xvfb               starts Xvfb, sets $display (":N") and $xvfb_pid
-#   game_pid=$!              a started game is stopped at exit as well
-#   wait_for COMMAND...      true once COMMAND succeeds, false after 20 s
-#
-# $work is a fresh directory, removed at exit with the processes stopped.
+#   start_xvfb            starts an Xvfb of the test's own; sets $display
+#                         (":N") and exports it as DISPLAY
+#   wait_for COMMAND...   true once COMMAND succeeds, false after 20 s
+#   stop PID              ends a process the test started and reaps it
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -27,6 +27,7 @@ trap cleanup EXIT
 
 # Waits up to 20 s for a condition, in steps of a tenth of a second.
 wait_for() {
+    local _
     for _ in $(seq 200); do
         "$@" && return 0
         sleep 0.1
@@ -39,7 +40,12 @@ wait_for() {
 start_xvfb() {
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
-    wait_for test -s "$work/display" || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+    if ! wait_for test -s "$work/display"; then
+        echo "Xvfb did not start"
+        cat "$work/xvfb.log"
+        return 1
+    fi
     display=":$(head -n1 "$work/display")"
+    export DISPLAY=$display
     echo "display $display"
 }
