@@ -7,7 +7,6 @@
 #include "win_app.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>

@@ -26,7 +26,6 @@
 #include <QTest>
 
 #include <cmath>
-#include <functional>
 #include <vector>
 
 namespace {

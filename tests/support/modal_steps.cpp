@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QMenu>
 #include <QTest>
 
 namespace {

@@ -1,7 +1,6 @@
 #include "window_test.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QTest>
 #include <QWidget>
 
