@@ -8,6 +8,16 @@
 #include <algorithm>
 #include <initializer_list>
 
+namespace {
+
+// The design with every pixel repeated factor × factor times.
+QPixmap BlowUp(const QPixmap& design, int factor)
+{
+    return design.scaled(design.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+}  // namespace
+
 void CFont::CreateFont(int height, int width, int weight, const QString& face)
 {
     // The substitute is named directly: asked for a face it lacks, Qt first
@@ -33,11 +43,6 @@ void InstallFontSubstitutions()
     QFont::insertSubstitution(QStringLiteral("ＭＳ　ゴシック"), gothic);
     QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), gothic);
     QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
-}
-
-QPixmap BlowUp(const QPixmap& design, int factor)
-{
-    return design.scaled(design.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
 QIcon IconFromResource(int id)

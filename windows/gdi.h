@@ -5,13 +5,12 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
-#include <QPixmap>
 #include <QString>
 
 // A font made from a cell height and an average character width, both
 // positive and in pixels, a weight (100–900) and a face name. The width is
-// honoured by stretching the face. Japanese face names that this desktop lacks resolve
-// to the IPA gothic fonts (InstallFontSubstitutions).
+// honoured by stretching the face. Japanese face names that this desktop
+// lacks resolve to the IPA gothic fonts (InstallFontSubstitutions).
 class CFont {
 public:
     void CreateFont(int height, int width, int weight, const QString& face);
@@ -40,6 +39,3 @@ void InstallFontSubstitutions();
 // An icon resource's 32 and 16 pixel bitmaps and, blown up from them, 64,
 // 128, 256 (from 32) and 48 (from 16); null when there is no such icon.
 QIcon IconFromResource(int id);
-
-// The design with every pixel repeated factor × factor times.
-QPixmap BlowUp(const QPixmap& design, int factor);
