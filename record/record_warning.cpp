@@ -3,6 +3,8 @@
 #include "texts.h"
 #include "win_app.h"
 
+#include <QString>
+
 #include <cerrno>
 
 namespace {
@@ -62,6 +64,14 @@ QString Reason(const RecordFailure& failure)
     return QString::fromUtf8(kFormatReasonErrno).arg(failure.error);
 }
 
+// A warning's two lines: `firstLine`, then the file's path and the reason.
+QString RecordWarningText(const char* firstLine, const RecordFailure& failure)
+{
+    const QString detail = QString::fromUtf8(kFormatRecordDetail)
+                               .arg(QString::fromStdString(failure.path), Reason(failure));
+    return QString::fromUtf8(firstLine) + u'\n' + detail;
+}
+
 void Warn(const char* firstLine, const RecordStore& record)
 {
     AfxMessageBox(RecordWarningText(firstLine, record.failure()), MessageIcon::Exclamation,
@@ -69,13 +79,6 @@ void Warn(const char* firstLine, const RecordStore& record)
 }
 
 }  // namespace
-
-QString RecordWarningText(const char* firstLine, const RecordFailure& failure)
-{
-    const QString detail = QString::fromUtf8(kFormatRecordDetail)
-                               .arg(QString::fromStdString(failure.path), Reason(failure));
-    return QString::fromUtf8(firstLine) + u'\n' + detail;
-}
 
 void WarnRecordNotSaved(const RecordStore& record)
 {

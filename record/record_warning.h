@@ -3,11 +3,6 @@
 
 #include "record_store.h"
 
-#include <QString>
-
-// A warning's two lines: `firstLine`, then the file's path and the reason.
-QString RecordWarningText(const char* firstLine, const RecordFailure& failure);
-
 // The record could not be opened, so this run lives in memory only.
 void WarnRecordNotSaved(const RecordStore& record);
 // A count could not reach the file.
