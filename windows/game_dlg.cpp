@@ -24,22 +24,6 @@ constexpr QColor kSelectionYellow(250, 200, 0);
 constexpr QColor kMarkRed(250, 0, 200);
 constexpr QColor kPlainBlue(0, 170, 250);
 
-// Keys whose captions are symbols, with the words a screen reader speaks.
-struct SpokenName {
-    int id;
-    const char* name;
-};
-constexpr SpokenName kSpokenKeys[] = {
-    {IDC_SWAP, "入れ替え"},
-    {IDC_PLUS_ONE, "プラス１"},
-    {IDC_MINUS_ONE, "マイナス１"},
-    {IDC_TRY, "TRY"},
-};
-constexpr char kHistoryName[] = "はずれデータ";
-constexpr char kKeyboardHint[] =
-    "キー操作: 数字キーで選択中の桁に数字を入れる、＋と－で1増減、左右の矢印キーで選択を移動、"
-    "Shift＋左右の矢印キーでマークを移動、Sで入れ替え、TでTRY";
-
 // The keypad command a key stands for: the digits of the main row and of
 // the keypad, + and -, S for the swap and T for TRY. Shift is allowed, as
 // some layouts need it for digits and for +; other modifiers are not ours.
@@ -49,10 +33,8 @@ std::optional<int> KeypadCommandFor(const QKeyEvent& key)
     if (modifiers != Qt::NoModifier)
         return std::nullopt;
     const int code = key.key();
-    if (code == Qt::Key_0)
-        return IDC_KEY0;
-    if (code >= Qt::Key_1 && code <= Qt::Key_9)
-        return IDC_KEY1 + (code - Qt::Key_1);
+    if (code >= Qt::Key_0 && code <= Qt::Key_9)
+        return DigitKeyId(code - Qt::Key_0);
     switch (code) {
     case Qt::Key_Plus:
         return IDC_PLUS_ONE;
@@ -395,8 +377,7 @@ void CGameDlg::NameDigitBoxes()
 
 void CGameDlg::NameControls()
 {
-    for (const SpokenName& key : kSpokenKeys)
-        SetItemAccessibleName(key.id, Text(key.name));
-    SetItemAccessibleName(IDC_HISTORY, Text(kHistoryName));
-    SetAccessibleDescription(Text(kKeyboardHint));
+    for (const SpokenControlName& control : kSpokenControlNames)
+        SetItemAccessibleName(control.id, Text(control.name));
+    SetAccessibleDescription(Text(kSpokenKeyboardHint));
 }
