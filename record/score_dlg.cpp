@@ -8,8 +8,7 @@
 #include "win_app.h"
 
 namespace {
-// QString::asprintf formats in the C locale whatever the desktop's, so the
-// average keeps its decimal point.
+// "3勝 1敗".
 QString WinsLosses(int wins, int losses)
 {
     return QString::asprintf(kFormatWinsLosses, wins, losses);
@@ -35,6 +34,8 @@ void CScoreDlg::FillValues()
 {
     SetDlgItemText(IDC_TOTAL, WinsLosses(record_.totalWins(), record_.totalLosses()));
     SetDlgItemText(IDC_THIS_RUN, WinsLosses(record_.runWins(), record_.runLosses()));
+    // QString::asprintf formats in the C locale whatever the desktop's, so the
+    // average keeps its decimal point.
     SetDlgItemText(IDC_AVERAGE, QString::asprintf(kFormatAverage, record_.AverageTries()));
 }
 
