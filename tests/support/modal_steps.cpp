@@ -29,10 +29,8 @@ void CloseIfOpen(QWidget* window)
 QList<QPointer<QWidget>> WindowsOpenNow()
 {
     QList<QPointer<QWidget>> open;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible())
-            open.append(window);
-    }
+    for (QWidget* window : VisibleWindows())
+        open.append(window);
     return open;
 }
 
@@ -50,6 +48,16 @@ QWidget* NewWindowOnTop(const QList<QPointer<QWidget>>& before)
 }
 
 }  // namespace
+
+QList<QWidget*> VisibleWindows()
+{
+    QList<QWidget*> open;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            open.append(window);
+    }
+    return open;
+}
 
 NextWindow::NextWindow(WindowStep step, QString what, std::chrono::milliseconds patience)
     : step_(std::move(step)), what_(std::move(what)), openBefore_(WindowsOpenNow()), deadline_(patience)

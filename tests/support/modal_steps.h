@@ -17,6 +17,9 @@
 
 class CDialog;
 
+// The top-level windows on screen now.
+QList<QWidget*> VisibleWindows();
+
 // What a window returns when its step left it open and the driver ended it.
 inline constexpr int kLeftOpen = 99;
 
