@@ -27,37 +27,26 @@ if [ ${#missing[@]} -gt 0 ]; then
     exit $skip
 fi
 
-work=$(mktemp -d)
-xvfb_pid=
+# shellcheck source=tests/xvfb.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
 session_pid=
 # Everything the session starts (the buses, the registry, the game) is in
-# the session's own process group, ended as one when the test ends.
-cleanup() {
+# the session's own process group, ended as one; the X server and $work go
+# after it, as xvfb.sh has them go.
+stop_session() {
     if [ -n "$session_pid" ]; then
         kill -- "-$session_pid" 2>/dev/null || true
         wait "$session_pid" 2>/dev/null || true
+        session_pid=
     fi
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
 }
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 200); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-display=":$(head -n1 "$work/display")"
-echo "display $display"
+trap 'stop_session; cleanup' EXIT
+start_xvfb || exit 1
 
 mkdir "$work/run"
 # Inside a private session bus: the accessibility bus, then the game with
 # Qt's bridge switched on, then the reader. The reader's status is the test's.
+# shellcheck disable=SC2317  # run by name through bash -c below
 session() {
     "$launcher" --launch-immediately &
     (cd "$work/run" && exec env DISPLAY="$display" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 \
@@ -71,9 +60,7 @@ status=0
 setsid dbus-run-session -- bash -c session >"$work/session.log" 2>&1 &
 session_pid=$!
 wait "$session_pid" || status=$?
-session_pid_done=$session_pid
-session_pid=
-kill -- "-$session_pid_done" 2>/dev/null || true
+stop_session
 grep -v -e 'Failed to set fd limit' -e 'XDG_RUNTIME_DIR' "$work/session.log" || true
 if [ "$status" -ne 0 ]; then
     echo "--- game log"
