@@ -4,6 +4,7 @@
 // the whole cost of the step, not just its handler's. Run offscreen by run.sh.
 #include "game_dlg.h"
 #include "manual_dlg.h"
+#include "record_store.h"
 #include "round.h"
 #include "score_dlg.h"
 #include "win_app.h"

@@ -3,13 +3,13 @@
 
 #include "dialog.h"
 #include "gdi.h"
-#include "record_store.h"
 
 #include <QIcon>
 
 #include <optional>
 
 struct RoundState;
+class RecordStore;
 class CScoreDlg;
 class CManualDlg;
 
@@ -20,8 +20,6 @@ public:
     // the same record.
     CGameDlg(RoundState& round, RecordStore& record, CScoreDlg& score, CManualDlg& manual);
     ~CGameDlg() override;
-
-    const RecordStore& record() const { return record_; }
 
 protected:
     bool OnInitDialog() override;

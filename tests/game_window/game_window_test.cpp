@@ -136,6 +136,7 @@ public:
     const std::vector<bool>& askedOverWindow() const { return askedOverWindow_; }
 
     CGameDlg& game() { return *game_; }
+    const RecordStore& record() const { return record_; }
     QDialog* window() const { return game_ ? game_->window() : nullptr; }
     RoundState& round() { return round_; }
     CManualDlg& manual() { return manual_; }
@@ -777,7 +778,7 @@ void GameWindowTest::recordNotSaved()
     session.Play([&] {
         // The warning comes once the window is up, from its own loop.
         QTRY_COMPARE(session.asked().size(), std::size_t{1});
-        QVERIFY(!session.game().record().persistent());
+        QVERIFY(!session.record().persistent());
         const MessageBoxRequest& request = session.asked().front();
         QVERIFY(session.askedOverWindow().front());
         QCOMPARE(request.title, AfxGetApp()->Title());
@@ -804,7 +805,7 @@ void GameWindowTest::recordCutShortWhileOpen()
     QString path;
     QStringList shown;
     session.Play([&] {
-        QVERIFY(session.game().record().persistent());
+        QVERIFY(session.record().persistent());
         path = QDir::current().absoluteFilePath(QStringLiteral("NumApp.dat"));
         QCOMPARE(::truncate("NumApp.dat", 0), 0);
         session.EnterBoard("1234");
@@ -827,7 +828,7 @@ void GameWindowTest::recordCutShortWhileOpen()
         session.EnterBoard("5678");
         session.Click(IDC_TRY);
         QCOMPARE(session.Text(IDC_RESULT), Utf8("大当り"));
-        QCOMPARE(session.game().record().totalWins(), 2);
+        QCOMPARE(session.record().totalWins(), 2);
     });
 
     QCOMPARE(session.asked().size(), std::size_t{1});

@@ -80,8 +80,8 @@ const char* Name(Gesture gesture)
 // Plays the window at random and checks it after every gesture.
 class RandomPlayer {
 public:
-    RandomPlayer(CGameDlg& game, RoundState& round, CScoreDlg& score)
-        : game_(game), round_(round), score_(score), random_(kPlayerSeed)
+    RandomPlayer(CGameDlg& game, RoundState& round, const RecordStore& record, CScoreDlg& score)
+        : game_(game), round_(round), record_(record), score_(score), random_(kPlayerSeed)
     {
     }
 
@@ -365,19 +365,19 @@ private:
             QCOMPARE(ItemText(game_, DigitBoxId(position)),
                      QString::fromStdString(round_.shown[position - 1]));
 
-        const RecordStore& record = game_.record();
-        QCOMPARE(record.totalWins(), tally_.wins);
-        QCOMPARE(record.totalLosses(), tally_.losses);
-        QCOMPARE(record.winTrySum(), tally_.winTries);
+        QCOMPARE(record_.totalWins(), tally_.wins);
+        QCOMPARE(record_.totalLosses(), tally_.losses);
+        QCOMPARE(record_.winTrySum(), tally_.winTries);
         // The run began on an empty record, and clearing clears both halves.
-        QCOMPARE(record.runWins(), tally_.wins);
-        QCOMPARE(record.runLosses(), tally_.losses);
+        QCOMPARE(record_.runWins(), tally_.wins);
+        QCOMPARE(record_.runLosses(), tally_.losses);
 
         QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget*>(game_.window()));
     }
 
     CGameDlg& game_;
     RoundState& round_;
+    const RecordStore& record_;
     CScoreDlg& score_;
     std::mt19937 random_;
     std::vector<MessageBoxRequest> asked_;
@@ -407,7 +407,7 @@ void RandomPlayTest::thousandsOfRandomSteps()
     Tally tally;
     {
         CGameDlg game(round, record, score, manual);
-        RandomPlayer player(game, round, score);
+        RandomPlayer player(game, round, record, score);
         AfxGetApp()->SetMainWindow(&game);
         AfxGetApp()->SetMessageBoxSeam([&player](const MessageBoxRequest& request) {
             return player.Answer(request);
