@@ -236,8 +236,10 @@ int CDialog::DoModal()
         if (QWidget* first = window_->firstTabStop())
             first->setFocus(Qt::TabFocusReason);
     }
-    if (!window_->ended())
+    if (!window_->ended()) {
         window_->exec();
+        CWinApp::ReturnFocusTo(window_->parentWidget());
+    }
     const int result = window_->result();
     window_.reset();
     return result;

@@ -34,12 +34,14 @@ int ShowMessageBox(const MessageBoxRequest& request, QWidget* owner)
         box.setDefaultButton(yes);
         box.setEscapeButton(no);
         box.exec();
+        CWinApp::ReturnFocusTo(owner);
         return box.clickedButton() == yes ? IDYES : IDNO;
     }
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.exec();
+    CWinApp::ReturnFocusTo(owner);
     return IDOK;
 }
 
@@ -74,6 +76,16 @@ QWidget* CWinApp::OwnerWindow() const
     if (mainWindow_ && mainWindow_->IsOpen())
         return mainWindow_->window();
     return nullptr;
+}
+
+// Closing a modal window leaves the X input focus to the window manager; with
+// none it falls to the root window and no key reaches the game until the
+// pointer moves over it. The owner asks for the focus back itself, which a
+// window manager grants as it would have done anyway.
+void CWinApp::ReturnFocusTo(QWidget* owner)
+{
+    if (owner && owner->isVisible())
+        owner->activateWindow();
 }
 
 void CWinApp::Enable3dControlsStatic()

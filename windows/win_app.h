@@ -37,6 +37,9 @@ public:
     // The owner of a window about to open: the topmost modal window, else the
     // open main window, else none. Nested windows thus stack on their owner.
     QWidget* OwnerWindow() const;
+    // Gives the keyboard focus back to the owner of a modal window that has
+    // just closed (see the definition for why).
+    static void ReturnFocusTo(QWidget* owner);
 
     // One bevelled 3-D style for the whole application.
     void Enable3dControlsStatic();
