@@ -200,6 +200,11 @@ bool CGameDlg::OnKeyDown(const QKeyEvent& key)
     const std::optional<int> command = KeypadCommandFor(key);
     if (!command)
         return false;
+    // A held key repeats. TRY and the swap act once per press, as their
+    // buttons do: a held T would otherwise spend the round's tries on one
+    // board, and a held S undo its own swap.
+    if (key.isAutoRepeat() && (*command == IDC_TRY || *command == IDC_SWAP))
+        return true;
     // TRY is greyed once the round is over and takes no key then either; the
     // key is still used up, not passed on to the focused control.
     if (*command != IDC_TRY || !RoundOver(round_))

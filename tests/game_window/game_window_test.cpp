@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -177,14 +178,21 @@ public:
     // Presses keys, written as "R 7 SL K5 + T", on whatever has the focus, as
     // the keyboard would: R and L the arrows, SR and SL with Shift, U and D
     // up and down, Enter, K5, K+ and K- on the keypad, C5 with Ctrl, ^5 with
-    // Shift (as some layouts type digits); any other token is the key of its
-    // one character.
+    // Shift (as some layouts type digits), ~T the repeat of a held T; any
+    // other token is the key of its one character.
     void Type(const QString& keys)
     {
         for (const QString& token : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const auto [key, modifiers] = KeyOf(token);
             QWidget* focus = window()->focusWidget();
-            QTest::keyClick(focus ? focus : window(), key, modifiers);
+            QWidget* target = focus ? focus : window();
+            if (token.startsWith(QLatin1Char('~'))) {
+                const auto [key, modifiers] = KeyOf(token.mid(1));
+                QKeyEvent repeat(QEvent::KeyPress, key, modifiers, token.mid(1).toLower(), true);
+                QApplication::sendEvent(target, &repeat);
+                continue;
+            }
+            const auto [key, modifiers] = KeyOf(token);
+            QTest::keyClick(target, key, modifiers);
         }
     }
 
@@ -317,6 +325,7 @@ private slots:
     void keysPaintLikePresses();
     void keysAfterTheRound_data();
     void keysAfterTheRound();
+    void heldTryKeyTriesOnce();
     void roundPlayedWithKeysOnly_data();
     void roundPlayedWithKeysOnly();
     void digitBoxName_data();
@@ -970,6 +979,9 @@ void GameWindowTest::keysEditTheBoard_data()
     QTest::newRow("step with nothing selected") << 0 << "+ -" << "0000" << "0000" << "0000";
     QTest::newRow("swap") << 0 << "R 5 SR SR SR S" << "1000" << "0010" << "0050";
     QTest::newRow("swap without a mark") << 0 << "R R 4 S" << "0100" << "0000" << "4000";
+    QTest::newRow("held S swaps once") << 0 << "R 5 SR SR SR S ~S ~S" << "1000" << "0010" << "0050";
+    QTest::newRow("held + keeps stepping") << 0 << "R + ~+ ~+" << "1000" << "0000" << "3000";
+    QTest::newRow("held right keeps moving") << 0 << "R ~R ~R" << "0010" << "0000" << "0000";
     QTest::newRow("shifted digit writes") << 0 << "R ^5" << "1000" << "0000" << "5000";
     QTest::newRow("shifted S") << 0 << "R 1 R ^S" << "0100" << "0000" << "0100";
     QTest::newRow("ctrl digit is not a key of the board") << 0 << "R C5" << "1000" << "0000" << "0000";
@@ -1060,6 +1072,21 @@ void GameWindowTest::keysAfterTheRound()
         VerifyEndOfRoundBoard(session);
         session.Type(QStringLiteral("T"));
         QCOMPARE(ReadRecordFile(), counted);
+    }});
+}
+
+// A held T sends repeats; only the press itself tries the board, so one
+// board is never counted as several tries.
+void GameWindowTest::heldTryKeyTriesOnce()
+{
+    Session session;
+    session.Play({[&] {
+        session.EnterBoard("5678");
+        session.Type(QStringLiteral("T ~T ~T ~T"));
+        QCOMPARE(session.round().tryCount, 1);
+        QCOMPARE(session.History().size(), 1);
+        session.Type(QStringLiteral("T"));
+        QCOMPARE(session.round().tryCount, 2);
     }});
 }
 
