@@ -6,6 +6,9 @@
 #   start_xvfb            starts an Xvfb of the test's own; sets $display
 #                         (":N") and exports it as DISPLAY
 #   wait_for COMMAND...   true once COMMAND succeeds, false after 20 s
+#   await_game_window CONDITION WHAT LOG
+#                         waits for the game's window WHAT; when none comes,
+#                         says so, whether the game ended, and shows its LOG
 #   stop PID              ends a process the test started and reaps it
 
 work=$(mktemp -d)
@@ -48,4 +51,16 @@ start_xvfb() {
     display=":$(head -n1 "$work/display")"
     export DISPLAY=$display
     echo "display $display"
+}
+
+await_game_window() {
+    wait_for "$1" && return 0
+    echo "no $2 appeared"
+    if ! kill -0 "$game_pid" 2>/dev/null; then
+        local status=0
+        wait "$game_pid" || status=$?
+        echo "the game ended early, with status $status"
+    fi
+    cat "$3"
+    exit 1
 }

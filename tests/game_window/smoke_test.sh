@@ -33,12 +33,7 @@ game_window_shown() {
     fi
 }
 
-if ! wait_for game_window_shown; then
-    echo "no window \"$title\" appeared"
-    kill -0 "$game_pid" 2>/dev/null || echo "the game ended early"
-    cat "$work/game.log"
-    exit 1
-fi
+await_game_window game_window_shown "window \"$title\"" "$work/game.log"
 echo "window \"$title\" is up"
 
 record="$work/run/NumApp.dat"
@@ -67,11 +62,7 @@ mkdir "$work/limited"
 (cd "$work/limited" && ulimit -f 0 && exec env DISPLAY="$display" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 "$game") \
     >"$work/game.log" 2>&1 &
 game_pid=$!
-if ! wait_for game_window_shown; then
-    echo "under a file size limit of 0 no window \"$title\" appeared"
-    kill -0 "$game_pid" 2>/dev/null || { wait "$game_pid" || echo "the game ended with status $?"; }
-    exit 1
-fi
+await_game_window game_window_shown "window \"$title\" under a file size limit of 0" "$work/game.log"
 size=$(stat -c %s "$work/limited/NumApp.dat")
 [ "$size" -eq 0 ] || { echo "NumApp.dat grew to $size bytes past the limit"; exit 1; }
 echo "under a file size limit of 0 the game is up and NumApp.dat is left empty"

@@ -50,12 +50,7 @@ box_shown() {
     box=$(DISPLAY="$display" xdotool search --onlyvisible --name '^numapp$' 2>/dev/null | head -n1)
     [ -n "$box" ]
 }
-if ! wait_for box_shown; then
-    echo "no message box \"numapp\" appeared"
-    kill -0 "$game_pid" 2>/dev/null || echo "the game ended early"
-    cat "$work/err"
-    exit 1
-fi
+await_game_window box_shown "message box \"numapp\"" "$work/err"
 echo "message box is up"
 if DISPLAY="$display" xdotool search --name '^数あてゲーム$' >/dev/null 2>&1; then
     echo "the game window was opened"
