@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks it the way a desktop and
 # a software centre use it: every icon size, pixel-exact; the menu entry and
-# the metainfo through their validators; appstreamcli compose on the tree; the
-# manual page; the launcher's choice of folder; and, on an Xvfb display of its
+# the metainfo through their validators; appstreamcli compose on the tree and
+# the key lists of the descriptions it writes; the screenshot's address and
+# size; the manual page; the launcher's choice of folder; an entry installed
+# where its command must be quoted, started by gio; and, on an Xvfb display of its
 # own, the game started by the entry's command, with its record in the data
 # folder and its window class matching the entry. Exits 77 (skipped) only when
 # a tool it needs is not installed.
@@ -13,7 +15,7 @@ games_dir=${2:?usage: install_test.sh build-directory games-folder}
 id=io.github.numapp.NumApp
 title='数あてゲーム'
 
-for tool in Xvfb xprop xdotool desktop-file-validate appstreamcli convert compare rsvg-convert man; do
+for tool in Xvfb xprop xdotool desktop-file-validate appstreamcli convert compare rsvg-convert man gio python3; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
 done
 [ -x /usr/libexec/appstreamcli-compose ] || { echo "appstream-compose is not installed"; exit 77; }
@@ -105,7 +107,54 @@ for wanted in '<icon type="cached" width="64" height="64">' '<icon type="cached"
     '<screenshot type="default">' '<control>keyboard</control>' '<project_license>MIT</project_license>'; do
     grep -qF "$wanted" <<<"$catalog" || fail "the composed catalog lacks $wanted"
 done
-[ -s "$share/numapp/screenshot.png" ] || fail "the screenshot is not installed"
+
+# Compose splits the description by language item by item: each language's
+# description must hold that language's list whole, every key item once.
+list_problems=$(python3 - "$metainfo" "$scratch/catalog/share/swcatalog/xml/numapp.xml.gz" <<'PY'
+import gzip
+import sys
+import xml.etree.ElementTree as ET
+
+LANG = "{http://www.w3.org/XML/1998/namespace}lang"
+
+def texts(items):
+    return [" ".join(li.itertext()).strip() for li in items]
+
+source = ET.parse(sys.argv[1]).getroot().find("description")
+wanted = {lang: texts(li for li in source.iter("li") if li.get(LANG) == lang)
+          for lang in (None, "ja")}
+if not wanted[None] or len(wanted[None]) != len(wanted["ja"]):
+    print(f"the metainfo has {len(wanted[None])} English and {len(wanted['ja'])} Japanese key items")
+with gzip.open(sys.argv[2]) as catalog:
+    component = ET.parse(catalog).getroot().find("component")
+for lang in wanted:
+    found = [d for d in component.findall("description") if d.get(LANG) == lang]
+    got = texts(found[0].iter("li")) if len(found) == 1 else f"{len(found)} descriptions"
+    if got != wanted[lang]:
+        print(f"the composed {lang or 'English'} description lists {got}, not {wanted[lang]}")
+PY
+) || fail "the composed descriptions could not be read"
+[ -z "$list_problems" ] || fail "$list_problems"
+for key in 'Shift+F10' 'main row or the keypad' 'Right selects box 1 and Left box 4' \
+    'Shift+F10 またはメニューキー' 'メインキーでもテンキーでも' 'でマークを'; do
+    grep -qF "$key" <<<"$catalog" || fail "the composed catalog does not tell of $key"
+done
+
+# The screenshot, as the metainfo names it once the tagged repository is
+# published, and its size as it really is.
+screenshot=$share/numapp/screenshot.png
+image=$(grep -o '<image type="source"[^<]*</image>' "$metainfo")
+case $image in
+*'>https://'*'/resources/desktop/screenshot.png</image>') ;;
+*) fail "the metainfo's screenshot is not the repository's resources/desktop/screenshot.png: $image" ;;
+esac
+if [ -s "$screenshot" ]; then
+    stated=$(sed -n 's/.* width="\([0-9]*\)" height="\([0-9]*\)".*/\1x\2/p' <<<"$image")
+    [ "$stated" = "$(png_size "$screenshot")" ] ||
+        fail "the metainfo gives the screenshot as '$stated', it is $(png_size "$screenshot")"
+else
+    fail "the screenshot is not installed"
+fi
 
 # --- manual page -------------------------------------------------------------
 
@@ -163,6 +212,27 @@ status=0
 grep -qF "$scratch/not-a-folder/numapp" "$scratch/launcher.err" ||
     fail "the launcher's message does not name the folder: $(cat "$scratch/launcher.err")"
 [ ! -e "$scratch/started-in" ] || fail "the game was started without its folder"
+
+# --- a prefix the entry's command line must quote ------------------------------
+
+# Installed where the path has a space and a dollar sign, the entry is still
+# valid and GLib's launcher (gio), reading its Exec as a desktop does, starts
+# the launcher there; a stand-in game reports the folder it was started in.
+odd_prefix="$scratch/odd prefix \$HOME"
+cmake --install "$build" --prefix "$odd_prefix" >"$scratch/install-odd.log" ||
+    { cat "$scratch/install-odd.log"; exit 1; }
+odd_entry=$odd_prefix/share/applications/$id.desktop
+desktop-file-validate "$odd_entry" || fail "desktop-file-validate rejects the entry under '$odd_prefix'"
+printf '#!/bin/sh\npwd >"%s/started-in"\n' "$scratch" >"$odd_prefix/$games_dir/numapp"
+rm -f "$scratch/started-in"
+env XDG_DATA_HOME="$scratch/odd-data" gio launch "$odd_entry" 2>"$scratch/gio.err" ||
+    fail "gio cannot launch the entry under '$odd_prefix': $(cat "$scratch/gio.err")"
+if wait_for test -s "$scratch/started-in"; then
+    [ "$(cat "$scratch/started-in")" = "$scratch/odd-data/numapp" ] ||
+        fail "the entry under '$odd_prefix' started the game in $(cat "$scratch/started-in")"
+else
+    fail "the entry under '$odd_prefix' started nothing: Exec=$(sed -n 's/^Exec=//p' "$odd_entry")"
+fi
 
 # --- the game from its menu entry on a real X server -------------------------
 
