@@ -3,7 +3,9 @@
 # only Latin fonts, as on a machine without the IPA Gothic fonts. The game
 # must open its message box instead of the game window, say on standard
 # error which package to install, and end with status 1 once the box is
-# answered, without creating NumApp.dat. Exits 77 (skipped) without Xvfb.
+# answered, without creating NumApp.dat. The box must be readable: its text
+# drawn in real glyphs, not left blank or drawn as boxes for missing glyphs.
+# Exits 77 (skipped) without Xvfb, xdotool or ImageMagick.
 set -euo pipefail
 
 game=$(realpath "${1:?usage: missing_fonts_test.sh path/to/numapp}")
@@ -11,6 +13,9 @@ skip=77
 
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit $skip; }
 command -v xdotool >/dev/null || { echo "xdotool is not installed to answer the box"; exit $skip; }
+for tool in import convert; do
+    command -v $tool >/dev/null || { echo "ImageMagick's $tool is not installed to read the box"; exit $skip; }
+done
 
 # shellcheck source=tests/xvfb.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
@@ -57,6 +62,31 @@ if DISPLAY="$display" xdotool search --name '^数あてゲーム$' >/dev/null 2>
     exit 1
 fi
 [ ! -e "$work/run/NumApp.dat" ] || { echo "NumApp.dat was created before the box was answered"; exit 1; }
+
+# The text area, right of the 32 px icon and above the button row, in black
+# and white: near-black pixels are ink. A glyph the fonts lack is drawn as a
+# hollow box, so filling the background from the edge leaves the boxes'
+# insides white; real letters at this size enclose next to nothing. The box
+# is grabbed until it shows ink, as it may be mapped before it is painted.
+ink=0 enclosed=0
+text_drawn() {
+    DISPLAY="$display" import -window "$box" "$work/box.png" 2>/dev/null || return 1
+    local width height pixels
+    read -r width height < <(identify -format '%w %h\n' "$work/box.png")
+    pixels=$(convert "$work/box.png" -crop "$((width - 56))x$((height - 40))+56+0" +repage \
+        -colorspace gray -threshold 30% -colorspace sRGB -type TrueColor \
+        -bordercolor white -border 1 -fill red -draw 'color 0,0 floodfill' -format %c histogram:info:-)
+    count() { sed -n "s/^ *\([0-9]*\):.* $1\$/\1/p" <<<"$pixels" | grep . || echo 0; }
+    ink=$(count black) enclosed=$(count white)
+    [ "$ink" -ge 500 ]
+}
+if [ "$latin" = /usr/share/fonts/truetype/dejavu ]; then
+    wait_for text_drawn || { echo "the box's text area is blank or nearly so ($ink ink pixels)"; exit 1; }
+    echo "text area: $ink ink pixels, $enclosed enclosed"
+    [ "$enclosed" -le $((ink / 2)) ] || { echo "the box's text is drawn as boxes for missing glyphs"; exit 1; }
+else
+    echo "no DejaVu fonts: the box's text is not checked for legibility"
+fi
 
 DISPLAY="$display" xdotool windowfocus --sync "$box" key Return
 game_ended() { ! kill -0 "$game_pid" 2>/dev/null; }
