@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <limits>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -29,20 +31,36 @@ void Add(std::int32_t& counter, std::int32_t amount)
     counter = static_cast<std::int32_t>(std::clamp(std::int64_t{counter} + amount, kLowest, kHighest));
 }
 
+// How long a count or a read waits for the lock. Another copy of the game
+// holds it only for one 20-byte write and its flush, so this is ample for
+// them; a program that keeps the lock (any user who may read the file can
+// take a read lock) then costs the game this long, not its life.
+constexpr auto kLockPatience = std::chrono::seconds(2);
+constexpr auto kLockRetryPause = std::chrono::milliseconds(5);
+
 // Holds an open-file-description lock on the record's 20 bytes for its
 // lifetime. Such a lock belongs to the descriptor, not to the process, so it
 // also keeps apart the stores of one process, and it goes with the
-// descriptor however the process ends.
+// descriptor however the process ends. The kernel offers no timed wait for
+// it, so the lock is tried again after short pauses until the patience runs
+// out; a lock still held by someone else then fails with EAGAIN.
 class RecordLock {
 public:
     RecordLock(int fd, short type) : fd_(fd)
     {
+        const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
         struct flock region = Region(type);
-        while (::fcntl(fd_, F_OFD_SETLKW, &region) != 0) {
-            if (errno != EINTR) {
-                error_ = errno;
+        while (::fcntl(fd_, F_OFD_SETLK, &region) != 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            // Systems answer a held lock with either error; one says it.
+            const bool heldElsewhere = errno == EAGAIN || errno == EACCES;
+            if (!heldElsewhere || std::chrono::steady_clock::now() >= deadline) {
+                error_ = heldElsewhere ? EAGAIN : errno;
                 return;
             }
+            std::this_thread::sleep_for(kLockRetryPause);
         }
     }
     ~RecordLock()

@@ -66,7 +66,8 @@ public:
     // see persistent().
     void OpenRecord();
     // Each count is one locked write of the whole record, on the disk when
-    // the call returns. A count that cannot reach the file goes into memory
+    // the call returns. A count that cannot reach the file, also one that
+    // finds the lock held by someone else for seconds, goes into memory
     // instead, and the store stays memory-only from then on.
     void BeginRun();
     void CountWin(std::int32_t tries);
@@ -79,6 +80,8 @@ public:
     void CloseRecord();
 
     // Each getter reads the file, so counts of other copies show at once.
+    // When the file cannot be read or locked in time, the getters show the
+    // last record seen, and the file stays in use.
     std::int32_t runWins() const;
     std::int32_t runLosses() const;
     std::int32_t totalWins() const;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -51,6 +52,26 @@ public:
 
 private:
     int fd_;
+};
+
+// Another program's open-file-description lock on the record's 20 bytes,
+// held for the object's life.
+class LockHolder {
+public:
+    explicit LockHolder(short type)
+        : file_(::open(RecordStore::kFileName, (type == F_RDLCK ? O_RDONLY : O_RDWR) | O_CLOEXEC))
+    {
+        struct flock region {};
+        region.l_type = type;
+        region.l_whence = SEEK_SET;
+        region.l_len = kRecordSize;
+        locked_ = file_.get() >= 0 && ::fcntl(file_.get(), F_OFD_SETLK, &region) == 0;
+    }
+    bool locked() const { return locked_; }
+
+private:
+    Descriptor file_;
+    bool locked_ = false;
 };
 
 // What another program does to NumApp.dat while the game runs.
@@ -233,6 +254,62 @@ private slots:
 
         QCOMPARE(DescriptorBytes(opened.get()), openedAfterDamage);
         QCOMPARE(ReadFileBytes(), nameAfter);
+    }
+
+    // Anyone who may read NumApp.dat may lock it for reading and keep the
+    // lock. Neither the open nor a count may wait for that for ever: each
+    // gives up, the record goes on in memory, and the file stays as it was.
+    void readLockKeptByAnotherProgram()
+    {
+        const QByteArray before = EncodeRecord({1, 0, 4, 2, 12});
+        QVERIFY(WriteFileBytes(before));
+        RecordStore counting;
+        counting.OpenRecord();
+        QVERIFY2(counting.persistent(), Describe(counting.failure()).constData());
+        {
+            const LockHolder reader(F_RDLCK);
+            QVERIFY2(reader.locked(), std::strerror(errno));
+
+            RecordStore opening;
+            opening.OpenRecord();
+            QVERIFY(!opening.persistent());
+            QCOMPARE(opening.failure().kind, Kind::CannotLock);
+            QCOMPARE(opening.failure().error, EAGAIN);
+            QCOMPARE(CountersOf(opening), (RecordCounters{0, 0, 0, 0, 0}));
+
+            counting.CountWin(5);
+            QVERIFY(!counting.persistent());
+            QCOMPARE(counting.failure().kind, Kind::CannotLock);
+            QCOMPARE(counting.failure().error, EAGAIN);
+            QCOMPARE(CountersOf(counting), (RecordCounters{2, 0, 5, 2, 17}));
+            QCOMPARE(ReadFileBytes(), before);
+        }
+        RecordStore afterwards;
+        afterwards.OpenRecord();
+        QVERIFY2(afterwards.persistent(), Describe(afterwards.failure()).constData());
+        afterwards.CountWin(3);
+        QCOMPARE(ReadFileBytes(), EncodeRecord({2, 0, 5, 2, 15}));
+    }
+
+    // A reader that cannot get the lock in time shows the last record it
+    // saw, not what the lock holder is half way through, and keeps the file.
+    void writeLockKeptByAnotherProgram()
+    {
+        QVERIFY(WriteFileBytes(EncodeRecord({1, 0, 4, 2, 12})));
+        RecordStore store;
+        store.OpenRecord();
+        QCOMPARE(store.totalWins(), 4);
+        {
+            const LockHolder writer(F_WRLCK);
+            QVERIFY2(writer.locked(), std::strerror(errno));
+            QVERIFY(WriteFileBytes(EncodeRecord({0, 0, 9, 0, 0})));
+            QCOMPARE(store.totalWins(), 4);
+            QVERIFY(store.persistent());
+        }
+        QCOMPARE(store.totalWins(), 9);
+        store.CountWin(5);
+        QVERIFY2(store.persistent(), Describe(store.failure()).constData());
+        QCOMPARE(ReadFileBytes(), EncodeRecord({1, 0, 10, 0, 5}));
     }
 
     void diskFaultWhileCounting_data()
