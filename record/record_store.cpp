@@ -334,9 +334,10 @@ RecordStore::Problem RecordStore::CountIntoFile(Change change, std::int32_t amou
             memory_ = record;
         }
     }
+    const ScoreRecord before = memory_;
     change(memory_, amount);
     if (!problem) {
-        problem = WriteRecord(file_.get(), memory_);
+        problem = ReplaceRecord(file_.get(), before, memory_);
     }
     return problem;
 }
@@ -378,18 +379,53 @@ RecordStore::Problem RecordStore::Grow(int fd)
 // The whole record in one write, then onto the disk before the count counts.
 RecordStore::Problem RecordStore::WriteRecord(int fd, const ScoreRecord& record) const
 {
+    std::size_t written = 0;
+    const Problem problem = WriteBytes(fd, record, written);
+    return problem ? problem : Flush(fd);
+}
+
+// Writes `counted` over `before`, the file's record. A write that stops part
+// way leaves a record counted in some fields and not in others, so the old
+// bytes are put back then, as far as the disk lets them; the count is
+// reported lost either way.
+RecordStore::Problem RecordStore::ReplaceRecord(int fd, const ScoreRecord& before, const ScoreRecord& counted) const
+{
+    std::size_t written = 0;
+    const Problem problem = WriteBytes(fd, counted, written);
+    if (!problem) {
+        return Flush(fd);
+    }
+    if (written > 0) {
+        std::size_t restored = 0;
+        WriteBytes(fd, before, restored);
+        if (restored > 0) {
+            Flush(fd);
+        }
+    }
+    return problem;
+}
+
+// Writes the record's bytes, taking short writes as they come; `written`
+// says how many reached the file, also when a later part failed.
+RecordStore::Problem RecordStore::WriteBytes(int fd, const ScoreRecord& record, std::size_t& written) const
+{
     const auto* bytes = reinterpret_cast<const char*>(&record);
-    std::size_t done = 0;
-    while (done < kRecordSize) {
-        const ssize_t count = calls_.pwrite(fd, bytes + done, kRecordSize - done, static_cast<off_t>(done));
+    while (written < kRecordSize) {
+        const ssize_t count =
+            calls_.pwrite(fd, bytes + written, kRecordSize - written, static_cast<off_t>(written));
         if (count < 0 && errno == EINTR) {
             continue;
         }
         if (count <= 0) {
             return {Kind::CannotWrite, count < 0 ? errno : 0};
         }
-        done += static_cast<std::size_t>(count);
+        written += static_cast<std::size_t>(count);
     }
+    return {};
+}
+
+RecordStore::Problem RecordStore::Flush(int fd) const
+{
     while (calls_.fdatasync(fd) != 0) {
         if (errno != EINTR) {
             return {Kind::CannotFlush, errno};

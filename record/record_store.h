@@ -3,6 +3,7 @@
 // of them see one record, live.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -124,6 +125,9 @@ private:
     static Problem Grow(int fd);
     Problem StillOurFile() const;
     Problem WriteRecord(int fd, const ScoreRecord& record) const;
+    Problem ReplaceRecord(int fd, const ScoreRecord& before, const ScoreRecord& counted) const;
+    Problem WriteBytes(int fd, const ScoreRecord& record, std::size_t& written) const;
+    Problem Flush(int fd) const;
     ScoreRecord Current() const;
     void LoseFile(Problem problem);
 

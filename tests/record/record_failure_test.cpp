@@ -125,6 +125,20 @@ ssize_t WriteEightThenFull(int fd, const void* bytes, size_t count, off_t offset
     return -1;
 }
 
+// The calls the seam below has taken in the current test function.
+int writeCalls = 0;
+
+// Writes eight bytes, then the disk breaks for good: putting the old bytes
+// back fails too.
+ssize_t WriteEightThenBroken(int fd, const void* bytes, size_t count, off_t offset)
+{
+    if (writeCalls++ == 0) {
+        return ::pwrite(fd, bytes, std::min<size_t>(count, 8), offset);
+    }
+    errno = EIO;
+    return -1;
+}
+
 // A disk that takes one byte per call: short writes that do go on.
 ssize_t WriteOneByte(int fd, const void* bytes, size_t, off_t offset)
 {
@@ -154,6 +168,7 @@ const DiskFault kDiskFaults[] = {
     {"write: EIO", {WriteFailing<EIO>, ::fdatasync}, Kind::CannotWrite, EIO},
     {"write: ENOSPC", {WriteFailing<ENOSPC>, ::fdatasync}, Kind::CannotWrite, ENOSPC},
     {"write: 8 bytes, then ENOSPC", {WriteEightThenFull, ::fdatasync}, Kind::CannotWrite, ENOSPC},
+    {"write: 8 bytes, then EIO for good", {WriteEightThenBroken, ::fdatasync}, Kind::CannotWrite, EIO},
     {"flush: EIO", {::pwrite, FlushFailing<EIO>}, Kind::CannotFlush, EIO},
     {"flush: ENOSPC", {::pwrite, FlushFailing<ENOSPC>}, Kind::CannotFlush, ENOSPC},
     {"write: one byte a call", {WriteOneByte, ::fdatasync}, Kind::None, 0},
@@ -204,6 +219,9 @@ bool FillUp(const char* name)
 
 class RecordFailureTest : public ScratchDirTest {
     Q_OBJECT
+
+protected:
+    void initEach() override { writeCalls = 0; }
 
 private slots:
     void fileChangedUnderLiveStore_data()
@@ -319,8 +337,11 @@ private slots:
         const QByteArray before = EncodeRecord({0, 0, 9, 9, 45});
         const QByteArray won = EncodeRecord({1, 0, 10, 9, 48});
         const QByteArray wonAndLost = EncodeRecord({1, 1, 10, 10, 48});
+        // A write that stops part way is undone. Only when the disk refuses
+        // that as well is the file left half counted; the player is told.
+        const QByteArray halfCounted = won.left(8) + before.mid(8);
         const QList<QByteArray> fileAfter = {
-            before, before, won.left(8) + before.mid(8), won, won, wonAndLost, wonAndLost,
+            before, before, before, halfCounted, won, won, wonAndLost, wonAndLost,
         };
         for (int i = 0; i < static_cast<int>(std::size(kDiskFaults)); ++i) {
             QTest::newRow(kDiskFaults[i].name) << i << fileAfter[i];
