@@ -315,7 +315,7 @@ void RecordStore::Count(Change change, std::int32_t amount)
 
 // One read-modify-write under the lock. memory_ ends up with the counted
 // record either way: built on the file's record when that could be read, on
-// the last one counted otherwise, so the run carries on from there.
+// the last one seen otherwise, so the run carries on from there.
 RecordStore::Problem RecordStore::CountIntoFile(Change change, std::int32_t amount)
 {
     const RecordLock lock(file_.get(), F_WRLCK);
@@ -435,8 +435,10 @@ RecordStore::Problem RecordStore::Flush(int fd) const
 }
 
 // The file's record under a shared lock, so that a count in progress in
-// another copy is seen whole or not at all. Without a file, or when it can
-// no longer be read in full, the last record counted stands in for it.
+// another copy is seen whole or not at all. Each record read in full is
+// kept: without a file, or when it cannot be locked or read in full, the
+// last record seen stands in for it, and a store that loses its file goes
+// on from there, with the other copies' counts it has shown.
 ScoreRecord RecordStore::Current() const
 {
     if (!persistent()) {
@@ -445,7 +447,7 @@ ScoreRecord RecordStore::Current() const
     const RecordLock lock(file_.get(), F_RDLCK);
     ScoreRecord record{};
     if (lock.error() == 0 && ReadRecord(file_.get(), record) == static_cast<ssize_t>(kRecordSize)) {
-        return record;
+        memory_ = record;
     }
     return memory_;
 }

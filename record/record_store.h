@@ -133,6 +133,8 @@ private:
 
     RecordWriteCalls calls_;
     File file_;
-    ScoreRecord memory_{};  // the record without a file; with one, the last one counted
+    // The record without a file; with one, the last one read or counted
+    // there. Reading refreshes it, hence mutable.
+    mutable ScoreRecord memory_{};
     RecordFailure failure_;
 };

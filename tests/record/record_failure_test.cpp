@@ -274,6 +274,35 @@ private slots:
         QCOMPARE(ReadFileBytes(), nameAfter);
     }
 
+    void lostFileCarriesOnFromTheNewestRecordSeen_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("deleted") << "delete";
+        QTest::newRow("replaced") << "replace";
+        QTest::newRow("truncated to 10") << "truncate to 10";
+    }
+    // Another copy counts, this store shows those counts, then loses its
+    // file. Its run goes on from the record it showed last, not from its
+    // own last count, so the totals never step back.
+    void lostFileCarriesOnFromTheNewestRecordSeen()
+    {
+        QFETCH(QString, action);
+        QVERIFY(WriteFileBytes(EncodeRecord({0, 0, 3, 1, 9})));
+        RecordStore mine;
+        RecordStore other;
+        mine.OpenRecord();
+        other.OpenRecord();
+        mine.BeginRun();
+        other.CountWin(4);
+        other.CountLoss();
+        QCOMPARE(mine.totalWins(), 4);
+
+        QVERIFY(Damage(action));
+        mine.CountWin(2);
+        QVERIFY(!mine.persistent());
+        QCOMPARE(CountersOf(mine), (RecordCounters{2, 1, 5, 2, 15}));
+    }
+
     // Anyone who may read NumApp.dat may lock it for reading and keep the
     // lock. Neither the open nor a count may wait for that for ever: each
     // gives up, the record goes on in memory, and the file stays as it was.
