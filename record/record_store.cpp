@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <limits>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -29,20 +31,36 @@ void Add(std::int32_t& counter, std::int32_t amount)
     counter = static_cast<std::int32_t>(std::clamp(std::int64_t{counter} + amount, kLowest, kHighest));
 }
 
+// How long a count or a read waits for the lock. Another copy of the game
+// holds it only for one 20-byte write and its flush, so this is ample for
+// them; a program that keeps the lock (any user who may read the file can
+// take a read lock) then costs the game this long, not its life.
+constexpr auto kLockPatience = std::chrono::seconds(2);
+constexpr auto kLockRetryPause = std::chrono::milliseconds(5);
+
 // Holds an open-file-description lock on the record's 20 bytes for its
 // lifetime. Such a lock belongs to the descriptor, not to the process, so it
 // also keeps apart the stores of one process, and it goes with the
-// descriptor however the process ends.
+// descriptor however the process ends. The kernel offers no timed wait for
+// it, so the lock is tried again after short pauses until the patience runs
+// out; a lock still held by someone else then fails with EAGAIN.
 class RecordLock {
 public:
     RecordLock(int fd, short type) : fd_(fd)
     {
+        const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
         struct flock region = Region(type);
-        while (::fcntl(fd_, F_OFD_SETLKW, &region) != 0) {
-            if (errno != EINTR) {
-                error_ = errno;
+        while (::fcntl(fd_, F_OFD_SETLK, &region) != 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            // Systems answer a held lock with either error; one says it.
+            const bool heldElsewhere = errno == EAGAIN || errno == EACCES;
+            if (!heldElsewhere || std::chrono::steady_clock::now() >= deadline) {
+                error_ = heldElsewhere ? EAGAIN : errno;
                 return;
             }
+            std::this_thread::sleep_for(kLockRetryPause);
         }
     }
     ~RecordLock()
@@ -297,7 +315,7 @@ void RecordStore::Count(Change change, std::int32_t amount)
 
 // One read-modify-write under the lock. memory_ ends up with the counted
 // record either way: built on the file's record when that could be read, on
-// the last one counted otherwise, so the run carries on from there.
+// the last one seen otherwise, so the run carries on from there.
 RecordStore::Problem RecordStore::CountIntoFile(Change change, std::int32_t amount)
 {
     const RecordLock lock(file_.get(), F_WRLCK);
@@ -316,9 +334,10 @@ RecordStore::Problem RecordStore::CountIntoFile(Change change, std::int32_t amou
             memory_ = record;
         }
     }
+    const ScoreRecord before = memory_;
     change(memory_, amount);
     if (!problem) {
-        problem = WriteRecord(file_.get(), memory_);
+        problem = ReplaceRecord(file_.get(), before, memory_);
     }
     return problem;
 }
@@ -360,18 +379,53 @@ RecordStore::Problem RecordStore::Grow(int fd)
 // The whole record in one write, then onto the disk before the count counts.
 RecordStore::Problem RecordStore::WriteRecord(int fd, const ScoreRecord& record) const
 {
+    std::size_t written = 0;
+    const Problem problem = WriteBytes(fd, record, written);
+    return problem ? problem : Flush(fd);
+}
+
+// Writes `counted` over `before`, the file's record. A write that stops part
+// way leaves a record counted in some fields and not in others, so the old
+// bytes are put back then, as far as the disk lets them; the count is
+// reported lost either way.
+RecordStore::Problem RecordStore::ReplaceRecord(int fd, const ScoreRecord& before, const ScoreRecord& counted) const
+{
+    std::size_t written = 0;
+    const Problem problem = WriteBytes(fd, counted, written);
+    if (!problem) {
+        return Flush(fd);
+    }
+    if (written > 0) {
+        std::size_t restored = 0;
+        WriteBytes(fd, before, restored);
+        if (restored > 0) {
+            Flush(fd);
+        }
+    }
+    return problem;
+}
+
+// Writes the record's bytes, taking short writes as they come; `written`
+// says how many reached the file, also when a later part failed.
+RecordStore::Problem RecordStore::WriteBytes(int fd, const ScoreRecord& record, std::size_t& written) const
+{
     const auto* bytes = reinterpret_cast<const char*>(&record);
-    std::size_t done = 0;
-    while (done < kRecordSize) {
-        const ssize_t count = calls_.pwrite(fd, bytes + done, kRecordSize - done, static_cast<off_t>(done));
+    while (written < kRecordSize) {
+        const ssize_t count =
+            calls_.pwrite(fd, bytes + written, kRecordSize - written, static_cast<off_t>(written));
         if (count < 0 && errno == EINTR) {
             continue;
         }
         if (count <= 0) {
             return {Kind::CannotWrite, count < 0 ? errno : 0};
         }
-        done += static_cast<std::size_t>(count);
+        written += static_cast<std::size_t>(count);
     }
+    return {};
+}
+
+RecordStore::Problem RecordStore::Flush(int fd) const
+{
     while (calls_.fdatasync(fd) != 0) {
         if (errno != EINTR) {
             return {Kind::CannotFlush, errno};
@@ -381,8 +435,10 @@ RecordStore::Problem RecordStore::WriteRecord(int fd, const ScoreRecord& record)
 }
 
 // The file's record under a shared lock, so that a count in progress in
-// another copy is seen whole or not at all. Without a file, or when it can
-// no longer be read in full, the last record counted stands in for it.
+// another copy is seen whole or not at all. Each record read in full is
+// kept: without a file, or when it cannot be locked or read in full, the
+// last record seen stands in for it, and a store that loses its file goes
+// on from there, with the other copies' counts it has shown.
 ScoreRecord RecordStore::Current() const
 {
     if (!persistent()) {
@@ -391,7 +447,7 @@ ScoreRecord RecordStore::Current() const
     const RecordLock lock(file_.get(), F_RDLCK);
     ScoreRecord record{};
     if (lock.error() == 0 && ReadRecord(file_.get(), record) == static_cast<ssize_t>(kRecordSize)) {
-        return record;
+        memory_ = record;
     }
     return memory_;
 }

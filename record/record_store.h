@@ -3,6 +3,7 @@
 // of them see one record, live.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -66,7 +67,8 @@ public:
     // see persistent().
     void OpenRecord();
     // Each count is one locked write of the whole record, on the disk when
-    // the call returns. A count that cannot reach the file goes into memory
+    // the call returns. A count that cannot reach the file, also one that
+    // finds the lock held by someone else for seconds, goes into memory
     // instead, and the store stays memory-only from then on.
     void BeginRun();
     void CountWin(std::int32_t tries);
@@ -79,6 +81,8 @@ public:
     void CloseRecord();
 
     // Each getter reads the file, so counts of other copies show at once.
+    // When the file cannot be read or locked in time, the getters show the
+    // last record seen, and the file stays in use.
     std::int32_t runWins() const;
     std::int32_t runLosses() const;
     std::int32_t totalWins() const;
@@ -121,11 +125,16 @@ private:
     static Problem Grow(int fd);
     Problem StillOurFile() const;
     Problem WriteRecord(int fd, const ScoreRecord& record) const;
+    Problem ReplaceRecord(int fd, const ScoreRecord& before, const ScoreRecord& counted) const;
+    Problem WriteBytes(int fd, const ScoreRecord& record, std::size_t& written) const;
+    Problem Flush(int fd) const;
     ScoreRecord Current() const;
     void LoseFile(Problem problem);
 
     RecordWriteCalls calls_;
     File file_;
-    ScoreRecord memory_{};  // the record without a file; with one, the last one counted
+    // The record without a file; with one, the last one read or counted
+    // there. Reading refreshes it, hence mutable.
+    mutable ScoreRecord memory_{};
     RecordFailure failure_;
 };

@@ -51,6 +51,8 @@ constexpr ErrorText kErrorTexts[] = {
     {ENAMETOOLONG, kReasonNameTooLong},
     {EBUSY, kReasonBusy},
     {ETXTBSY, kReasonBusy},
+    // A lock held too long by someone else; EWOULDBLOCK is the same number.
+    {EAGAIN, kReasonInUse},
 };
 
 QString Reason(const RecordFailure& failure)

@@ -34,5 +34,6 @@ inline constexpr char kReasonNoLock[] = "ファイルをロックできません
 inline constexpr char kReasonTooManyFiles[] = "開いているファイルが多すぎます";
 inline constexpr char kReasonNameTooLong[] = "ファイル名が長すぎます";
 inline constexpr char kReasonBusy[] = "ファイルが使用中です";
+inline constexpr char kReasonInUse[] = "ファイルがほかのプログラムに使われています";
 inline constexpr char kReasonUnknown[] = "原因のわからないエラーです";
 inline constexpr char kFormatReasonErrno[] = "エラーが起きました（エラー番号 %1）";

@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <array>
@@ -39,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -316,6 +318,7 @@ private slots:
     void leaving_data();
     void leaving();
     void recordNotSaved();
+    void recordLockedByAnotherProgram();
     void recordCutShortWhileOpen();
     void windowMenuOpensVersionBox();
     void scoreWindowShowsThisRecord();
@@ -803,6 +806,37 @@ void GameWindowTest::recordNotSaved()
         QCOMPARE(session.asked().size(), std::size_t{1});
     });
     QVERIFY(QFileInfo(QStringLiteral("NumApp.dat")).isDir());
+}
+
+// Another program keeps a read lock on NumApp.dat from before the start.
+// The game comes up all the same, after a short wait, and says why the
+// record is not saved.
+void GameWindowTest::recordLockedByAnotherProgram()
+{
+    QVERIFY(WriteRecordFile({0, 0, 2, 1, 7}));
+    const int reader = ::open("NumApp.dat", O_RDONLY | O_CLOEXEC);
+    QVERIFY(reader >= 0);
+    const auto closeReader = qScopeGuard([reader] { ::close(reader); });
+    struct flock region {};
+    region.l_type = F_RDLCK;
+    region.l_whence = SEEK_SET;
+    region.l_len = kRecordSize;
+    QCOMPARE(::fcntl(reader, F_OFD_SETLK, &region), 0);
+
+    Session session;
+    session.Play([&] {
+        QTRY_COMPARE(session.asked().size(), std::size_t{1});
+        QVERIFY(!session.record().persistent());
+        session.EnterBoard("1234");
+        session.Click(IDC_TRY);
+        QCOMPARE(session.Text(IDC_RESULT), Utf8("大当り"));
+        QCOMPARE(session.record().totalWins(), 1);
+    });
+    QCOMPARE(session.asked().size(), std::size_t{1});
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("NumApp.dat"));
+    QCOMPARE(session.asked().front().text,
+             Utf8(kTextRecordNotSaved) + u'\n' + path + Utf8("：ファイルがほかのプログラムに使われています"));
+    QCOMPARE(ReadRecordFile(), (RecordCounters{0, 0, 2, 1, 7}));
 }
 
 // Another program cuts NumApp.dat to nothing while the game runs. The next

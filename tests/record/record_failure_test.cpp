@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -51,6 +52,26 @@ public:
 
 private:
     int fd_;
+};
+
+// Another program's open-file-description lock on the record's 20 bytes,
+// held for the object's life.
+class LockHolder {
+public:
+    explicit LockHolder(short type)
+        : file_(::open(RecordStore::kFileName, (type == F_RDLCK ? O_RDONLY : O_RDWR) | O_CLOEXEC))
+    {
+        struct flock region {};
+        region.l_type = type;
+        region.l_whence = SEEK_SET;
+        region.l_len = kRecordSize;
+        locked_ = file_.get() >= 0 && ::fcntl(file_.get(), F_OFD_SETLK, &region) == 0;
+    }
+    bool locked() const { return locked_; }
+
+private:
+    Descriptor file_;
+    bool locked_ = false;
 };
 
 // What another program does to NumApp.dat while the game runs.
@@ -104,6 +125,20 @@ ssize_t WriteEightThenFull(int fd, const void* bytes, size_t count, off_t offset
     return -1;
 }
 
+// The calls the seam below has taken in the current test function.
+int writeCalls = 0;
+
+// Writes eight bytes, then the disk breaks for good: putting the old bytes
+// back fails too.
+ssize_t WriteEightThenBroken(int fd, const void* bytes, size_t count, off_t offset)
+{
+    if (writeCalls++ == 0) {
+        return ::pwrite(fd, bytes, std::min<size_t>(count, 8), offset);
+    }
+    errno = EIO;
+    return -1;
+}
+
 // A disk that takes one byte per call: short writes that do go on.
 ssize_t WriteOneByte(int fd, const void* bytes, size_t, off_t offset)
 {
@@ -133,6 +168,7 @@ const DiskFault kDiskFaults[] = {
     {"write: EIO", {WriteFailing<EIO>, ::fdatasync}, Kind::CannotWrite, EIO},
     {"write: ENOSPC", {WriteFailing<ENOSPC>, ::fdatasync}, Kind::CannotWrite, ENOSPC},
     {"write: 8 bytes, then ENOSPC", {WriteEightThenFull, ::fdatasync}, Kind::CannotWrite, ENOSPC},
+    {"write: 8 bytes, then EIO for good", {WriteEightThenBroken, ::fdatasync}, Kind::CannotWrite, EIO},
     {"flush: EIO", {::pwrite, FlushFailing<EIO>}, Kind::CannotFlush, EIO},
     {"flush: ENOSPC", {::pwrite, FlushFailing<ENOSPC>}, Kind::CannotFlush, ENOSPC},
     {"write: one byte a call", {WriteOneByte, ::fdatasync}, Kind::None, 0},
@@ -183,6 +219,9 @@ bool FillUp(const char* name)
 
 class RecordFailureTest : public ScratchDirTest {
     Q_OBJECT
+
+protected:
+    void initEach() override { writeCalls = 0; }
 
 private slots:
     void fileChangedUnderLiveStore_data()
@@ -235,6 +274,91 @@ private slots:
         QCOMPARE(ReadFileBytes(), nameAfter);
     }
 
+    void lostFileCarriesOnFromTheNewestRecordSeen_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("deleted") << "delete";
+        QTest::newRow("replaced") << "replace";
+        QTest::newRow("truncated to 10") << "truncate to 10";
+    }
+    // Another copy counts, this store shows those counts, then loses its
+    // file. Its run goes on from the record it showed last, not from its
+    // own last count, so the totals never step back.
+    void lostFileCarriesOnFromTheNewestRecordSeen()
+    {
+        QFETCH(QString, action);
+        QVERIFY(WriteFileBytes(EncodeRecord({0, 0, 3, 1, 9})));
+        RecordStore mine;
+        RecordStore other;
+        mine.OpenRecord();
+        other.OpenRecord();
+        mine.BeginRun();
+        other.CountWin(4);
+        other.CountLoss();
+        QCOMPARE(mine.totalWins(), 4);
+
+        QVERIFY(Damage(action));
+        mine.CountWin(2);
+        QVERIFY(!mine.persistent());
+        QCOMPARE(CountersOf(mine), (RecordCounters{2, 1, 5, 2, 15}));
+    }
+
+    // Anyone who may read NumApp.dat may lock it for reading and keep the
+    // lock. Neither the open nor a count may wait for that for ever: each
+    // gives up, the record goes on in memory, and the file stays as it was.
+    void readLockKeptByAnotherProgram()
+    {
+        const QByteArray before = EncodeRecord({1, 0, 4, 2, 12});
+        QVERIFY(WriteFileBytes(before));
+        RecordStore counting;
+        counting.OpenRecord();
+        QVERIFY2(counting.persistent(), Describe(counting.failure()).constData());
+        {
+            const LockHolder reader(F_RDLCK);
+            QVERIFY2(reader.locked(), std::strerror(errno));
+
+            RecordStore opening;
+            opening.OpenRecord();
+            QVERIFY(!opening.persistent());
+            QCOMPARE(opening.failure().kind, Kind::CannotLock);
+            QCOMPARE(opening.failure().error, EAGAIN);
+            QCOMPARE(CountersOf(opening), (RecordCounters{0, 0, 0, 0, 0}));
+
+            counting.CountWin(5);
+            QVERIFY(!counting.persistent());
+            QCOMPARE(counting.failure().kind, Kind::CannotLock);
+            QCOMPARE(counting.failure().error, EAGAIN);
+            QCOMPARE(CountersOf(counting), (RecordCounters{2, 0, 5, 2, 17}));
+            QCOMPARE(ReadFileBytes(), before);
+        }
+        RecordStore afterwards;
+        afterwards.OpenRecord();
+        QVERIFY2(afterwards.persistent(), Describe(afterwards.failure()).constData());
+        afterwards.CountWin(3);
+        QCOMPARE(ReadFileBytes(), EncodeRecord({2, 0, 5, 2, 15}));
+    }
+
+    // A reader that cannot get the lock in time shows the last record it
+    // saw, not what the lock holder is half way through, and keeps the file.
+    void writeLockKeptByAnotherProgram()
+    {
+        QVERIFY(WriteFileBytes(EncodeRecord({1, 0, 4, 2, 12})));
+        RecordStore store;
+        store.OpenRecord();
+        QCOMPARE(store.totalWins(), 4);
+        {
+            const LockHolder writer(F_WRLCK);
+            QVERIFY2(writer.locked(), std::strerror(errno));
+            QVERIFY(WriteFileBytes(EncodeRecord({0, 0, 9, 0, 0})));
+            QCOMPARE(store.totalWins(), 4);
+            QVERIFY(store.persistent());
+        }
+        QCOMPARE(store.totalWins(), 9);
+        store.CountWin(5);
+        QVERIFY2(store.persistent(), Describe(store.failure()).constData());
+        QCOMPARE(ReadFileBytes(), EncodeRecord({1, 0, 10, 0, 5}));
+    }
+
     void diskFaultWhileCounting_data()
     {
         QTest::addColumn<int>("fault");
@@ -242,8 +366,11 @@ private slots:
         const QByteArray before = EncodeRecord({0, 0, 9, 9, 45});
         const QByteArray won = EncodeRecord({1, 0, 10, 9, 48});
         const QByteArray wonAndLost = EncodeRecord({1, 1, 10, 10, 48});
+        // A write that stops part way is undone. Only when the disk refuses
+        // that as well is the file left half counted; the player is told.
+        const QByteArray halfCounted = won.left(8) + before.mid(8);
         const QList<QByteArray> fileAfter = {
-            before, before, won.left(8) + before.mid(8), won, won, wonAndLost, wonAndLost,
+            before, before, before, halfCounted, won, won, wonAndLost, wonAndLost,
         };
         for (int i = 0; i < static_cast<int>(std::size(kDiskFaults)); ++i) {
             QTest::newRow(kDiskFaults[i].name) << i << fileAfter[i];
