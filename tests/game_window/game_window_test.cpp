@@ -41,6 +41,14 @@
 
 #include <unistd.h>
 
+#ifdef NUMAPP_QT_PLATFORM_HEADERS
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+#else
+class QPlatformAccessibility;
+#endif
+
 namespace {
 
 constexpr QColor kResultRed(255, 0, 0);
@@ -280,6 +288,54 @@ void VerifyQuestionAsked(const MessageBoxRequest& request)
     QCOMPARE(request.buttons, MessageButtons::YesNo);
 }
 
+// The objects whose accessible name assistive technology is told changed,
+// one entry per event, while this lives. The platform's accessibility is
+// switched on as when a screen reader connects, and its events come here
+// instead; recording() is false where this build cannot switch it on.
+class NameChangeLog {
+public:
+    NameChangeLog()
+    {
+#ifdef NUMAPP_QT_PLATFORM_HEADERS
+        platform_ = QGuiApplicationPrivate::platformIntegration()->accessibility();
+        if (!platform_)
+            return;
+        wasActive_ = platform_->isActive();
+        current_ = this;
+        previous_ = QAccessible::installUpdateHandler(&Record);
+        platform_->setActive(true);
+#endif
+    }
+    ~NameChangeLog()
+    {
+#ifdef NUMAPP_QT_PLATFORM_HEADERS
+        if (!platform_)
+            return;
+        platform_->setActive(wasActive_);
+        QAccessible::installUpdateHandler(previous_);
+        current_ = nullptr;
+#endif
+    }
+    NameChangeLog(const NameChangeLog&) = delete;
+    NameChangeLog& operator=(const NameChangeLog&) = delete;
+
+    bool recording() const { return platform_ != nullptr; }
+    qsizetype CountFor(const QObject* object) const { return sources_.count(object); }
+
+private:
+    static void Record(QAccessibleEvent* event)
+    {
+        if (current_ && event->type() == QAccessible::NameChanged)
+            current_->sources_.push_back(event->object());
+    }
+
+    static inline NameChangeLog* current_ = nullptr;
+    QPlatformAccessibility* platform_ = nullptr;
+    bool wasActive_ = false;
+    QAccessible::UpdateHandler previous_ = nullptr;
+    QList<const QObject*> sources_;
+};
+
 QPushButton* ButtonTitled(QWidget* window, const QString& text)
 {
     for (QPushButton* button : window->findChildren<QPushButton*>())
@@ -332,6 +388,7 @@ private slots:
     void digitBoxName();
     void accessibleBoard();
     void accessibleBoardAfterLoss();
+    void repeatedResultAnnounced();
     void accessibleControls();
 };
 
@@ -1221,6 +1278,27 @@ void GameWindowTest::accessibleBoardAfterLoss()
         session.Type(QStringLiteral("7"));
         QCOMPARE(session.DigitBoxNames(),
                  (QStringList{Utf8("1桁目 5"), Utf8("2桁目 6"), Utf8("3桁目 7"), Utf8("4桁目 8")}));
+    }});
+}
+
+// Each try's result is news to a screen reader, also when it reads as the
+// one before; what the box shows stays the result.
+void GameWindowTest::repeatedResultAnnounced()
+{
+    const NameChangeLog log;
+    if (!log.recording())
+        QSKIP("Qt's platform headers (qt6-base-private-dev) are not installed");
+    Session session;
+    session.Play({[&] {
+        session.EnterBoard("5678");
+        const QWidget* result = session.game().GetDlgItem(IDC_RESULT);
+        const qsizetype before = log.CountFor(result);
+        session.Click(IDC_TRY);
+        QCOMPARE(log.CountFor(result), before + 1);
+        session.Click(IDC_TRY);
+        QCOMPARE(log.CountFor(result), before + 2);
+        QCOMPARE(session.Text(IDC_RESULT), QStringLiteral("0B 0H"));
+        QCOMPARE(session.AccessibleName(IDC_RESULT), Utf8("結果 0B 0H"));
     }});
 }
 
