@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <functional>
@@ -373,6 +374,7 @@ private slots:
     void leaving();
     void recordNotSaved();
     void recordCutShortWhileOpen();
+    void windowMenuOpensVersionBox_data();
     void windowMenuOpensVersionBox();
     void scoreWindowShowsThisRecord();
     void helpKeyWhileManualOpen();
@@ -382,6 +384,10 @@ private slots:
     void keysAfterTheRound_data();
     void keysAfterTheRound();
     void heldTryKeyTriesOnce();
+    void tabWalksTemplateOrder_data();
+    void tabWalksTemplateOrder();
+    void keyPressesFocusedButton_data();
+    void keyPressesFocusedButton();
     void roundPlayedWithKeysOnly_data();
     void roundPlayedWithKeysOnly();
     void digitBoxName_data();
@@ -909,8 +915,24 @@ void GameWindowTest::recordCutShortWhileOpen()
     QCOMPARE(ReadFileBytes(), QByteArray());
 }
 
+void GameWindowTest::windowMenuOpensVersionBox_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("onFocusedButton");  // else on the window itself
+
+    QTest::newRow("alt+space") << int(Qt::Key_Space) << int(Qt::AltModifier) << false;
+    QTest::newRow("alt+space on exit") << int(Qt::Key_Space) << int(Qt::AltModifier) << true;
+    QTest::newRow("shift+f10 on exit") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << true;
+    QTest::newRow("menu key on exit") << int(Qt::Key_Menu) << int(Qt::NoModifier) << true;
+}
+
 void GameWindowTest::windowMenuOpensVersionBox()
 {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, onFocusedButton);
+
     Session session;
     const QString aboutItem = Utf8("ﾊﾞｰｼﾞｮﾝ情報(数当てゲーム) (&A)...");
     const QString aboutCaption = Utf8("ﾊﾞｰｼﾞｮﾝ情報 数当てゲーム");
@@ -941,7 +963,8 @@ void GameWindowTest::windowMenuOpensVersionBox()
                 QTest::keyClick(menu, Qt::Key_A);
             },
             QStringLiteral("the window menu"));
-        QTest::keyClick(session.window(), Qt::Key_Space, Qt::AltModifier);
+        QWidget* target = onFocusedButton ? session.window()->focusWidget() : session.window();
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
         QCOMPARE(OpenWindowCaptions().count(aboutCaption), 0);
         QVERIFY(session.game().IsOpen());
@@ -1144,6 +1167,81 @@ void GameWindowTest::heldTryKeyTriesOnce()
         QCOMPARE(session.History().size(), 1);
         session.Type(QStringLiteral("T"));
         QCOMPARE(session.round().tryCount, 2);
+    }});
+}
+
+void GameWindowTest::tabWalksTemplateOrder_data()
+{
+    QTest::addColumn<bool>("backwards");
+    QTest::newRow("tab") << false;
+    QTest::newRow("shift+tab") << true;
+}
+
+// Tab and Shift+Tab pass through the window's own keys and walk the controls
+// in template order from the Exit button, which has the focus first, round
+// to it again.
+void GameWindowTest::tabWalksTemplateOrder()
+{
+    QFETCH(bool, backwards);
+
+    QList<int> order = {IDOK, IDC_TRY, IDC_HISTORY};
+    for (int digit : {1, 2, 3, 4, 5, 6, 7, 8, 9, 0})
+        order << DigitKeyId(digit);
+    order << IDC_PLUS_ONE << IDC_MINUS_ONE << IDC_SWAP << ID_HELP << IDC_SCORE << IDC_NEXT_GAME << IDOK;
+    if (backwards)
+        std::reverse(order.begin(), order.end());
+
+    Session session;
+    session.Play({[&] {
+        QList<int> walked;
+        for (qsizetype step = 0; step < order.size(); ++step) {
+            QWidget* focus = session.window()->focusWidget();
+            const auto id = std::find_if(order.cbegin(), order.cend(),
+                                         [&](int control) { return session.game().GetDlgItem(control) == focus; });
+            walked << (id == order.cend() ? -1 : *id);
+            if (backwards)
+                PressKey(session.game(), Qt::Key_Backtab, Qt::ShiftModifier);
+            else
+                PressKey(session.game(), Qt::Key_Tab);
+        }
+        QCOMPARE(walked, order);
+        QCOMPARE(session.Board(), QStringLiteral("0000"));
+    }});
+}
+
+void GameWindowTest::keyPressesFocusedButton_data()
+{
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("board");
+
+    QTest::newRow("space on ５") << DigitKeyId(5) << int(Qt::Key_Space) << int(Qt::NoModifier) << "0500";
+    QTest::newRow("enter on ５") << DigitKeyId(5) << int(Qt::Key_Return) << int(Qt::NoModifier) << "0500";
+    QTest::newRow("keypad enter on ＋１") << IDC_PLUS_ONE << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
+                                         << "0100";
+    QTest::newRow("space on －１") << IDC_MINUS_ONE << int(Qt::Key_Space) << int(Qt::NoModifier) << "0900";
+}
+
+// Space and Enter press the focused push button, as its click does; the
+// window stays open and the focus where it was.
+void GameWindowTest::keyPressesFocusedButton()
+{
+    QFETCH(int, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, board);
+
+    Session session;
+    session.Play({[&] {
+        session.SelectBox(2);
+        QWidget* focused = session.game().GetDlgItem(focus);
+        focused->setFocus(Qt::TabFocusReason);
+        PressKey(session.game(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(session.Board(), board);
+        QCOMPARE(session.window()->focusWidget(), focused);
+        QVERIFY(session.game().IsOpen());
+        QVERIFY(session.asked().empty());
     }});
 }
 
