@@ -7,6 +7,7 @@
 #include "win_app.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
@@ -339,6 +340,20 @@ void CDialog::SetItemAccessibleName(int id, const QString& name)
     if (!widget || widget->accessibleName() == name)
         return;
     widget->setAccessibleName(name);
+}
+
+void CDialog::AnnounceItemName(int id, const QString& name)
+{
+    QWidget* widget = GetDlgItem(id);
+    if (!widget)
+        return;
+    if (widget->accessibleName() != name) {
+        widget->setAccessibleName(name);  // announced by Qt
+        return;
+    }
+    // Qt stays silent on a name set to what it was.
+    QAccessibleEvent event(widget, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 void CDialog::SetAccessibleDescription(const QString& description)

@@ -108,6 +108,10 @@ public:
     // What assistive technology reads for a control, set without changing
     // what the screen shows; a change is announced to it.
     void SetItemAccessibleName(int id, const QString& name);
+    // The same for a control that reports news, such as a result: the name
+    // is announced even when it reads as before, since a repeated message is
+    // still a new one.
+    void AnnounceItemName(int id, const QString& name);
     void SetAccessibleDescription(const QString& description);  // the window's
 
     // List boxes.

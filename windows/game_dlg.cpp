@@ -355,7 +355,7 @@ void CGameDlg::RepaintDigits()
 void CGameDlg::ShowResult(const QString& text)
 {
     SetDlgItemText(IDC_RESULT, text);
-    SetItemAccessibleName(IDC_RESULT, ResultBoxName(text));
+    AnnounceItemName(IDC_RESULT, ResultBoxName(text));
 }
 
 void CGameDlg::ShowFreshBoard()

@@ -110,19 +110,36 @@ wait_for(lambda: "4桁目 7 マーク" in announced, f"no name change announced;
 
 # The secret is unknown here: a board without repeats is scored, and, unless
 # it happens to be the secret, listed in the history.
-press("Left", "1", "Right", "2", "Right", "3", "Right", "4", "t")
-result = wait_for(lambda: result_name(window) not in (None, "結果 ? ? ? ?") and result_name(window),
-                  "the result box did not change after T")
-print("result:", result)
-wait_for(lambda: result in announced, f"the result was not announced; heard {announced}")
+def try_board(*keys):
+    press(*keys)
+    result = wait_for(lambda: result_name(window) not in (None, "結果 ? ? ? ?") and result_name(window),
+                      "the result box did not change after T")
+    print("result:", result)
+    wait_for(lambda: result in announced, f"the result was not announced; heard {announced}")
+    return result
+
+
+result = try_board("Left", "1", "Right", "2", "Right", "3", "Right", "4", "t")
 if result == "結果 大当り":
     expect(window, [f"{p}桁目 {p} 正解の数字" for p in range(1, 5)])
-else:
-    if not result.endswith("H"):
-        sys.exit(f"FAIL: the result box reads {result!r}")
-    expect(window, ["1桁目 1", "2桁目 2", "3桁目 3", "4桁目 4"])
-    line = "【1】1234   " + result[len("結果 "):]
-    wait_for(lambda: [item.name for item in children(window, pyatspi.ROLE_LIST)[0]] == [line],
-             f"the history does not read {line!r}")
-    print("history:", line)
+    # Won at once, so no board can be tried twice in this round. 次のゲーム,
+    # last in the tab order, starts the next one, unasked as this one is over.
+    press("shift+Tab", "space")
+    expect(window, ["1桁目 0", "2桁目 0", "3桁目 0", "4桁目 0"], "結果 ? ? ? ?")
+    announced.clear()
+    result = try_board("Right", "1", "Right", "2", "Right", "3", "Right", "4", "t")
+    if result == "結果 大当り":
+        sys.exit("FAIL: 1234 was the secret of two rounds running; no board was tried twice")
+if not result.endswith("H"):
+    sys.exit(f"FAIL: the result box reads {result!r}")
+expect(window, ["1桁目 1", "2桁目 2", "3桁目 3", "4桁目 4"])
+
+# The same board again scores the same, and is heard again all the same.
+press("t")
+score = result[len("結果 "):]
+lines = [f"【{n}】1234   {score}" for n in (1, 2)]
+wait_for(lambda: [item.name for item in children(window, pyatspi.ROLE_LIST)[0]] == lines,
+         f"the history does not read {lines}")
+print("history:", " | ".join(lines))
+wait_for(lambda: announced.count(result) == 2, f"the repeated result was not announced; heard {announced}")
 print("OK")

@@ -32,6 +32,7 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <functional>
@@ -42,6 +43,14 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#ifdef NUMAPP_QT_PLATFORM_HEADERS
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+#else
+class QPlatformAccessibility;
+#endif
 
 namespace {
 
@@ -282,6 +291,54 @@ void VerifyQuestionAsked(const MessageBoxRequest& request)
     QCOMPARE(request.buttons, MessageButtons::YesNo);
 }
 
+// The objects whose accessible name assistive technology is told changed,
+// one entry per event, while this lives. The platform's accessibility is
+// switched on as when a screen reader connects, and its events come here
+// instead; recording() is false where this build cannot switch it on.
+class NameChangeLog {
+public:
+    NameChangeLog()
+    {
+#ifdef NUMAPP_QT_PLATFORM_HEADERS
+        platform_ = QGuiApplicationPrivate::platformIntegration()->accessibility();
+        if (!platform_)
+            return;
+        wasActive_ = platform_->isActive();
+        current_ = this;
+        previous_ = QAccessible::installUpdateHandler(&Record);
+        platform_->setActive(true);
+#endif
+    }
+    ~NameChangeLog()
+    {
+#ifdef NUMAPP_QT_PLATFORM_HEADERS
+        if (!platform_)
+            return;
+        platform_->setActive(wasActive_);
+        QAccessible::installUpdateHandler(previous_);
+        current_ = nullptr;
+#endif
+    }
+    NameChangeLog(const NameChangeLog&) = delete;
+    NameChangeLog& operator=(const NameChangeLog&) = delete;
+
+    bool recording() const { return platform_ != nullptr; }
+    qsizetype CountFor(const QObject* object) const { return sources_.count(object); }
+
+private:
+    static void Record(QAccessibleEvent* event)
+    {
+        if (current_ && event->type() == QAccessible::NameChanged)
+            current_->sources_.push_back(event->object());
+    }
+
+    static inline NameChangeLog* current_ = nullptr;
+    QPlatformAccessibility* platform_ = nullptr;
+    bool wasActive_ = false;
+    QAccessible::UpdateHandler previous_ = nullptr;
+    QList<const QObject*> sources_;
+};
+
 QPushButton* ButtonTitled(QWidget* window, const QString& text)
 {
     for (QPushButton* button : window->findChildren<QPushButton*>())
@@ -320,6 +377,7 @@ private slots:
     void recordNotSaved();
     void recordLockedByAnotherProgram();
     void recordCutShortWhileOpen();
+    void windowMenuOpensVersionBox_data();
     void windowMenuOpensVersionBox();
     void scoreWindowShowsThisRecord();
     void helpKeyWhileManualOpen();
@@ -329,12 +387,17 @@ private slots:
     void keysAfterTheRound_data();
     void keysAfterTheRound();
     void heldTryKeyTriesOnce();
+    void tabWalksTemplateOrder_data();
+    void tabWalksTemplateOrder();
+    void keyPressesFocusedButton_data();
+    void keyPressesFocusedButton();
     void roundPlayedWithKeysOnly_data();
     void roundPlayedWithKeysOnly();
     void digitBoxName_data();
     void digitBoxName();
     void accessibleBoard();
     void accessibleBoardAfterLoss();
+    void repeatedResultAnnounced();
     void accessibleControls();
 };
 
@@ -886,8 +949,24 @@ void GameWindowTest::recordCutShortWhileOpen()
     QCOMPARE(ReadFileBytes(), QByteArray());
 }
 
+void GameWindowTest::windowMenuOpensVersionBox_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("onFocusedButton");  // else on the window itself
+
+    QTest::newRow("alt+space") << int(Qt::Key_Space) << int(Qt::AltModifier) << false;
+    QTest::newRow("alt+space on exit") << int(Qt::Key_Space) << int(Qt::AltModifier) << true;
+    QTest::newRow("shift+f10 on exit") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << true;
+    QTest::newRow("menu key on exit") << int(Qt::Key_Menu) << int(Qt::NoModifier) << true;
+}
+
 void GameWindowTest::windowMenuOpensVersionBox()
 {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, onFocusedButton);
+
     Session session;
     const QString aboutItem = Utf8("ﾊﾞｰｼﾞｮﾝ情報(数当てゲーム) (&A)...");
     const QString aboutCaption = Utf8("ﾊﾞｰｼﾞｮﾝ情報 数当てゲーム");
@@ -918,7 +997,8 @@ void GameWindowTest::windowMenuOpensVersionBox()
                 QTest::keyClick(menu, Qt::Key_A);
             },
             QStringLiteral("the window menu"));
-        QTest::keyClick(session.window(), Qt::Key_Space, Qt::AltModifier);
+        QWidget* target = onFocusedButton ? session.window()->focusWidget() : session.window();
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
         QCOMPARE(OpenWindowCaptions().count(aboutCaption), 0);
         QVERIFY(session.game().IsOpen());
@@ -1124,6 +1204,81 @@ void GameWindowTest::heldTryKeyTriesOnce()
     }});
 }
 
+void GameWindowTest::tabWalksTemplateOrder_data()
+{
+    QTest::addColumn<bool>("backwards");
+    QTest::newRow("tab") << false;
+    QTest::newRow("shift+tab") << true;
+}
+
+// Tab and Shift+Tab pass through the window's own keys and walk the controls
+// in template order from the Exit button, which has the focus first, round
+// to it again.
+void GameWindowTest::tabWalksTemplateOrder()
+{
+    QFETCH(bool, backwards);
+
+    QList<int> order = {IDOK, IDC_TRY, IDC_HISTORY};
+    for (int digit : {1, 2, 3, 4, 5, 6, 7, 8, 9, 0})
+        order << DigitKeyId(digit);
+    order << IDC_PLUS_ONE << IDC_MINUS_ONE << IDC_SWAP << ID_HELP << IDC_SCORE << IDC_NEXT_GAME << IDOK;
+    if (backwards)
+        std::reverse(order.begin(), order.end());
+
+    Session session;
+    session.Play({[&] {
+        QList<int> walked;
+        for (qsizetype step = 0; step < order.size(); ++step) {
+            QWidget* focus = session.window()->focusWidget();
+            const auto id = std::find_if(order.cbegin(), order.cend(),
+                                         [&](int control) { return session.game().GetDlgItem(control) == focus; });
+            walked << (id == order.cend() ? -1 : *id);
+            if (backwards)
+                PressKey(session.game(), Qt::Key_Backtab, Qt::ShiftModifier);
+            else
+                PressKey(session.game(), Qt::Key_Tab);
+        }
+        QCOMPARE(walked, order);
+        QCOMPARE(session.Board(), QStringLiteral("0000"));
+    }});
+}
+
+void GameWindowTest::keyPressesFocusedButton_data()
+{
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("board");
+
+    QTest::newRow("space on ５") << DigitKeyId(5) << int(Qt::Key_Space) << int(Qt::NoModifier) << "0500";
+    QTest::newRow("enter on ５") << DigitKeyId(5) << int(Qt::Key_Return) << int(Qt::NoModifier) << "0500";
+    QTest::newRow("keypad enter on ＋１") << IDC_PLUS_ONE << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
+                                         << "0100";
+    QTest::newRow("space on －１") << IDC_MINUS_ONE << int(Qt::Key_Space) << int(Qt::NoModifier) << "0900";
+}
+
+// Space and Enter press the focused push button, as its click does; the
+// window stays open and the focus where it was.
+void GameWindowTest::keyPressesFocusedButton()
+{
+    QFETCH(int, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, board);
+
+    Session session;
+    session.Play({[&] {
+        session.SelectBox(2);
+        QWidget* focused = session.game().GetDlgItem(focus);
+        focused->setFocus(Qt::TabFocusReason);
+        PressKey(session.game(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(session.Board(), board);
+        QCOMPARE(session.window()->focusWidget(), focused);
+        QVERIFY(session.game().IsOpen());
+        QVERIFY(session.asked().empty());
+    }});
+}
+
 void GameWindowTest::roundPlayedWithKeysOnly_data()
 {
     QTest::addColumn<bool>("win");
@@ -1255,6 +1410,27 @@ void GameWindowTest::accessibleBoardAfterLoss()
         session.Type(QStringLiteral("7"));
         QCOMPARE(session.DigitBoxNames(),
                  (QStringList{Utf8("1桁目 5"), Utf8("2桁目 6"), Utf8("3桁目 7"), Utf8("4桁目 8")}));
+    }});
+}
+
+// Each try's result is news to a screen reader, also when it reads as the
+// one before; what the box shows stays the result.
+void GameWindowTest::repeatedResultAnnounced()
+{
+    const NameChangeLog log;
+    if (!log.recording())
+        QSKIP("Qt's platform headers (qt6-base-private-dev) are not installed");
+    Session session;
+    session.Play({[&] {
+        session.EnterBoard("5678");
+        const QWidget* result = session.game().GetDlgItem(IDC_RESULT);
+        const qsizetype before = log.CountFor(result);
+        session.Click(IDC_TRY);
+        QCOMPARE(log.CountFor(result), before + 1);
+        session.Click(IDC_TRY);
+        QCOMPARE(log.CountFor(result), before + 2);
+        QCOMPARE(session.Text(IDC_RESULT), QStringLiteral("0B 0H"));
+        QCOMPARE(session.AccessibleName(IDC_RESULT), Utf8("結果 0B 0H"));
     }});
 }
 
