@@ -28,21 +28,22 @@ QMessageBox::Icon BoxIcon(MessageIcon icon)
 int ShowMessageBox(const MessageBoxRequest& request, QWidget* owner)
 {
     QMessageBox box(BoxIcon(request.icon), request.title, request.text, QMessageBox::NoButton, owner);
+    QPushButton* yes = nullptr;
     if (request.buttons == MessageButtons::YesNo) {
-        QPushButton* yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
+        yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
         box.setDefaultButton(yes);
         box.setEscapeButton(no);
-        box.exec();
-        CWinApp::ReturnFocusTo(owner);
-        return box.clickedButton() == yes ? IDYES : IDNO;
+    } else {
+        QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
     }
-    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
     box.exec();
     CWinApp::ReturnFocusTo(owner);
-    return IDOK;
+    if (request.buttons == MessageButtons::Ok)
+        return IDOK;
+    return box.clickedButton() == yes ? IDYES : IDNO;
 }
 
 }  // namespace
