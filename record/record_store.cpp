@@ -250,10 +250,14 @@ void RecordStore::ClearRecord()
     Count([](ScoreRecord& record, std::int32_t) { record = {}; });
 }
 
+double AverageTries(const ScoreRecord& record)
+{
+    return record.totalWins == 0 ? 0.0 : static_cast<double>(record.winTrySum) / record.totalWins;
+}
+
 double RecordStore::AverageTries() const
 {
-    const ScoreRecord record = Current();
-    return record.totalWins == 0 ? 0.0 : static_cast<double>(record.winTrySum) / record.totalWins;
+    return ::AverageTries(Read());
 }
 
 void RecordStore::CloseRecord()
@@ -261,7 +265,7 @@ void RecordStore::CloseRecord()
     if (!persistent()) {
         return;
     }
-    memory_ = Current();
+    memory_ = Read();
     file_ = File();
     failure_.kind = Kind::Closed;
     failure_.error = 0;
@@ -269,27 +273,27 @@ void RecordStore::CloseRecord()
 
 std::int32_t RecordStore::runWins() const
 {
-    return Current().runWins;
+    return Read().runWins;
 }
 
 std::int32_t RecordStore::runLosses() const
 {
-    return Current().runLosses;
+    return Read().runLosses;
 }
 
 std::int32_t RecordStore::totalWins() const
 {
-    return Current().totalWins;
+    return Read().totalWins;
 }
 
 std::int32_t RecordStore::totalLosses() const
 {
-    return Current().totalLosses;
+    return Read().totalLosses;
 }
 
 std::int32_t RecordStore::winTrySum() const
 {
-    return Current().winTrySum;
+    return Read().winTrySum;
 }
 
 bool RecordStore::persistent() const
@@ -439,7 +443,7 @@ RecordStore::Problem RecordStore::Flush(int fd) const
 // kept: without a file, or when it cannot be locked or read in full, the
 // last record seen stands in for it, and a store that loses its file goes
 // on from there, with the other copies' counts it has shown.
-ScoreRecord RecordStore::Current() const
+ScoreRecord RecordStore::Read() const
 {
     if (!persistent()) {
         return memory_;

@@ -19,6 +19,9 @@ struct ScoreRecord {
 };
 static_assert(sizeof(ScoreRecord) == 20);
 
+// winTrySum / totalWins in floating point; 0.0 without wins.
+double AverageTries(const ScoreRecord& record);
+
 // Why the record lives in memory only. The store says what went wrong; the
 // windows put it into words for the player.
 struct RecordFailure {
@@ -80,9 +83,11 @@ public:
     // counting goes on there without reaching the file.
     void CloseRecord();
 
-    // Each getter reads the file, so counts of other copies show at once.
-    // When the file cannot be read or locked in time, the getters show the
-    // last record seen, and the file stays in use.
+    // Each read is of the file, so counts of other copies show at once.
+    // When the file cannot be read or locked in time, the last record seen
+    // stands in, and the file stays in use. Read() gives all five counters
+    // of one moment; each getter reads afresh.
+    ScoreRecord Read() const;
     std::int32_t runWins() const;
     std::int32_t runLosses() const;
     std::int32_t totalWins() const;
@@ -128,7 +133,6 @@ private:
     Problem ReplaceRecord(int fd, const ScoreRecord& before, const ScoreRecord& counted) const;
     Problem WriteBytes(int fd, const ScoreRecord& record, std::size_t& written) const;
     Problem Flush(int fd) const;
-    ScoreRecord Current() const;
     void LoseFile(Problem problem);
 
     RecordWriteCalls calls_;

@@ -30,13 +30,16 @@ bool CScoreDlg::OnInitDialog()
     return true;
 }
 
+// One read of the record, so the three values belong to the same moment
+// even while another copy counts.
 void CScoreDlg::FillValues()
 {
-    SetDlgItemText(IDC_TOTAL, WinsLosses(record_.totalWins(), record_.totalLosses()));
-    SetDlgItemText(IDC_THIS_RUN, WinsLosses(record_.runWins(), record_.runLosses()));
+    const ScoreRecord record = record_.Read();
+    SetDlgItemText(IDC_TOTAL, WinsLosses(record.totalWins, record.totalLosses));
+    SetDlgItemText(IDC_THIS_RUN, WinsLosses(record.runWins, record.runLosses));
     // QString::asprintf formats in the C locale whatever the desktop's, so the
     // average keeps its decimal point.
-    SetDlgItemText(IDC_AVERAGE, QString::asprintf(kFormatAverage, record_.AverageTries()));
+    SetDlgItemText(IDC_AVERAGE, QString::asprintf(kFormatAverage, AverageTries(record)));
 }
 
 void CScoreDlg::OnClear()
