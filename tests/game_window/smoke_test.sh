@@ -24,10 +24,12 @@ mkdir "$work/run"
     >"$work/game.log" 2>&1 &
 game_pid=$!
 
+# The window of the game just started: the one stopped before it may still
+# be on the server for a moment.
 game_window_shown() {
     kill -0 "$game_pid" 2>/dev/null || return 1
     if command -v xdotool >/dev/null; then
-        DISPLAY="$display" xdotool search --onlyvisible --name "^${title}\$" >/dev/null 2>&1
+        DISPLAY="$display" xdotool search --onlyvisible --pid "$game_pid" --name "^${title}\$" >/dev/null 2>&1
     else
         DISPLAY="$display" xwininfo -root -tree 2>/dev/null | grep -qF "\"$title\""
     fi
