@@ -39,10 +39,10 @@ void CFont::DeleteObject()
 
 void InstallFontSubstitutions()
 {
-    const QString gothic = QStringLiteral("IPAGothic");
+    const QString gothic = QString::fromLatin1(kGothicFamily);
     QFont::insertSubstitution(QStringLiteral("ＭＳ　ゴシック"), gothic);
     QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), gothic);
-    QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+    QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QString::fromLatin1(kProportionalGothicFamily));
 }
 
 QIcon IconFromResource(int id)

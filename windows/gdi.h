@@ -32,6 +32,10 @@ private:
     QBrush brush_;
 };
 
+// The families the windows' Japanese face names resolve to.
+inline constexpr char kGothicFamily[] = "IPAGothic";
+inline constexpr char kProportionalGothicFamily[] = "IPAPGothic";
+
 // Maps "ＭＳ　ゴシック", "ＭＳ ゴシック" to IPAGothic and "ＭＳ Ｐゴシック" to
 // IPAPGothic. Called once by CWinApp at start-up.
 void InstallFontSubstitutions();

@@ -1,5 +1,6 @@
 #include "start_up.h"
 
+#include "gdi.h"
 #include "win_app.h"
 
 #include <QFontDatabase>
@@ -64,9 +65,9 @@ std::string NoDisplayLine(const char* display, const char* waylandDisplay, const
 QStringList MissingJapaneseFonts()
 {
     QStringList missing;
-    for (const QString& family : {QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic")}) {
-        if (!QFontDatabase::hasFamily(family))
-            missing << family;
+    for (const char* family : {kGothicFamily, kProportionalGothicFamily}) {
+        if (!QFontDatabase::hasFamily(QString::fromLatin1(family)))
+            missing << QString::fromLatin1(family);
     }
     return missing;
 }
