@@ -781,11 +781,9 @@ void GameWindowTest::nextGameAfterFinishedRound()
     });
 }
 
-enum class Leave { ExitButton, CloseBox, Escape };
-
 void GameWindowTest::leaving_data()
 {
-    QTest::addColumn<Leave>("way");
+    QTest::addColumn<Closing>("way");
     QTest::addColumn<int>("tries");
     QTest::addColumn<int>("answer");  // 0: no question expected
     QTest::addColumn<int>("ended");   // 0: the window stays open
@@ -793,11 +791,11 @@ void GameWindowTest::leaving_data()
 
     const struct {
         const char* name;
-        Leave way;
+        Closing way;
         int ended;
-    } ways[] = {{"exit", Leave::ExitButton, IDOK},
-                {"close box", Leave::CloseBox, IDCANCEL},
-                {"escape", Leave::Escape, IDCANCEL}};
+    } ways[] = {{"exit", Closing::Button, IDOK},
+                {"close box", Closing::CloseBox, IDCANCEL},
+                {"escape", Closing::Escape, IDCANCEL}};
     for (const auto& w : ways) {
         QTest::addRow("%s, fresh round", w.name) << w.way << 0 << 0 << w.ended << 0;
         QTest::addRow("%s, in play, No", w.name) << w.way << 1 << IDNO << 0 << 0;
@@ -807,7 +805,7 @@ void GameWindowTest::leaving_data()
 
 void GameWindowTest::leaving()
 {
-    QFETCH(Leave, way);
+    QFETCH(Closing, way);
     QFETCH(int, tries);
     QFETCH(int, answer);
     QFETCH(int, ended);
@@ -821,19 +819,7 @@ void GameWindowTest::leaving()
             session.Click(IDC_TRY);
         if (answer)
             session.AnswerNext(answer);
-        switch (way) {
-        case Leave::ExitButton:
-            session.Click(IDOK);
-            break;
-        case Leave::CloseBox:
-            session.window()->close();
-            break;
-        case Leave::Escape: {
-            QWidget* focus = session.window()->focusWidget();
-            QTest::keyClick(focus ? focus : session.window(), Qt::Key_Escape);
-            break;
-        }
-        }
+        CloseBy(session.game(), way);
         openAfterwards = session.game().IsOpen() && session.window()->isVisible();
     });
 

@@ -173,16 +173,16 @@ void ManualWindowTest::arrowsPage()
 
 void ManualWindowTest::reopensOnTheFirstPage_data()
 {
-    QTest::addColumn<QString>("how");
+    QTest::addColumn<Closing>("how");
     QTest::addColumn<int>("result");
-    QTest::newRow("閉じる") << "button" << IDOK;
-    QTest::newRow("Escape") << "escape" << IDCANCEL;
-    QTest::newRow("close box") << "close" << IDCANCEL;
+    QTest::newRow("閉じる") << Closing::Button << IDOK;
+    QTest::newRow("Escape") << Closing::Escape << IDCANCEL;
+    QTest::newRow("close box") << Closing::CloseBox << IDCANCEL;
 }
 
 void ManualWindowTest::reopensOnTheFirstPage()
 {
-    QFETCH(QString, how);
+    QFETCH(Closing, how);
     QFETCH(int, result);
 
     int pageAtClose = 0;
@@ -190,12 +190,7 @@ void ManualWindowTest::reopensOnTheFirstPage()
         Press(manual_, u'>');
         Press(manual_, u'>');
         pageAtClose = manual_.page();
-        if (how == u"button")
-            Click(manual_, IDOK);
-        else if (how == u"escape")
-            QTest::keyClick(manual_.window()->focusWidget(), Qt::Key_Escape);
-        else
-            manual_.window()->close();
+        CloseBy(manual_, how);
     });
     QCOMPARE(pageAtClose, 3);
     QCOMPARE(closed, result);

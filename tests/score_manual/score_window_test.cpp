@@ -227,33 +227,25 @@ void ScoreWindowTest::clearOfALostFileIsReported()
 
 void ScoreWindowTest::openingAndClosingCountsNothing_data()
 {
-    QTest::addColumn<QString>("how");
+    QTest::addColumn<Closing>("how");
     QTest::addColumn<int>("result");
-    QTest::newRow("OK button") << "ok" << IDOK;
-    QTest::newRow("Enter") << "enter" << IDOK;
-    QTest::newRow("Escape") << "escape" << IDCANCEL;
-    QTest::newRow("close box") << "close" << IDCANCEL;
+    QTest::newRow("OK button") << Closing::Button << IDOK;
+    QTest::newRow("Enter") << Closing::Enter << IDOK;
+    QTest::newRow("Escape") << Closing::Escape << IDCANCEL;
+    QTest::newRow("close box") << Closing::CloseBox << IDCANCEL;
 }
 
 void ScoreWindowTest::openingAndClosingCountsNothing()
 {
-    QFETCH(QString, how);
+    QFETCH(Closing, how);
     QFETCH(int, result);
     Play(record_, "W5 L R W2");
     const RecordCounters before = CountersOf(record_);
 
     // Keys go to the control with the focus, which the window leaves on OK.
     auto close = [&] {
-        QWidget* focused = score_.window()->focusWidget();
-        QCOMPARE(focused, score_.GetDlgItem(IDOK));
-        if (how == u"ok")
-            Click(score_, IDOK);
-        else if (how == u"enter")
-            QTest::keyClick(focused, Qt::Key_Return);
-        else if (how == u"escape")
-            QTest::keyClick(focused, Qt::Key_Escape);
-        else
-            score_.window()->close();
+        QCOMPARE(score_.window()->focusWidget(), score_.GetDlgItem(IDOK));
+        CloseBy(score_, how);
     };
     ShownValues first, second;
     bool closedBy[2] = {false, false};

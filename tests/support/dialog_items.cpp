@@ -23,6 +23,25 @@ void PressKey(const CDialog& window, Qt::Key key, Qt::KeyboardModifiers modifier
     QTest::keyClick(focus ? focus : surface, key, modifiers);
 }
 
+void CloseBy(const CDialog& window, Closing way, int buttonId)
+{
+    switch (way) {
+    case Closing::Button:
+        Click(window, buttonId);
+        break;
+    case Closing::Enter:
+        PressKey(window, Qt::Key_Return);
+        break;
+    case Closing::Escape:
+        PressKey(window, Qt::Key_Escape);
+        break;
+    case Closing::CloseBox:
+        QVERIFY2(window.window(), "the window is not open");
+        window.window()->close();
+        break;
+    }
+}
+
 QString AccessibleName(QWidget* widget)
 {
     QAccessibleInterface* control = QAccessible::queryAccessibleInterface(widget);

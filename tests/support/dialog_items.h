@@ -16,6 +16,13 @@ void Click(const CDialog& window, int id);
 // sends it (the window itself when no control has the focus).
 void PressKey(const CDialog& window, Qt::Key key, Qt::KeyboardModifiers modifiers = {});
 
+// The ways a player ends a window.
+enum class Closing { Button, Enter, Escape, CloseBox };
+
+// Ends the window as the player would: a click on the button with this id,
+// Enter or Escape on whatever has the focus, or the close box.
+void CloseBy(const CDialog& window, Closing way, int buttonId = IDOK);
+
 // What assistive technology reads for a widget (its accessible name), and
 // whether it reads it as shown.
 QString AccessibleName(QWidget* widget);
