@@ -72,7 +72,6 @@ public:
     void showWindowMenu();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,6 +87,7 @@ private:
     };
 
     void addControl(const ControlTemplate& control, const DialogUnits& units);
+    bool offersKeysAt(const QObject* receiver) const;
     bool handleDialogKey(const QKeyEvent& key);
 
     CDialog& owner_;
@@ -105,6 +105,7 @@ CDialog::Window::Window(CDialog& owner, const DialogTemplate& dialog, QWidget* p
     for (const ControlTemplate& control : dialog.controls)
         addControl(control, units);
     setFixedSize(units.ToPixels(0, 0, dialog.cx, dialog.cy).size());
+    installEventFilter(this);  // keys while no control has the focus
 }
 
 void CDialog::Window::addControl(const ControlTemplate& control, const DialogUnits& units)
@@ -171,19 +172,27 @@ bool CDialog::Window::handleDialogKey(const QKeyEvent& key)
     return owner_.OnKeyDown(key);
 }
 
+// A key press goes to the focused control, or to the window itself while no
+// control has the focus, and a key the control does not use comes on to the
+// window. The dialog's keys are offered the press once, where it first
+// arrives: at a control, or at the window only while the window itself has
+// the focus, since a key that comes on from a control was offered there.
+bool CDialog::Window::offersKeysAt(const QObject* receiver) const
+{
+    if (receiver != this)
+        return true;
+    const QWidget* focus = focusWidget();
+    return !focus || focus == this;
+}
+
 bool CDialog::Window::eventFilter(QObject* watched, QEvent* event)
 {
     // The dialog's own keys come before the focused control sees them, so a
     // focused button cannot take Enter or Alt+Space as a press of its own.
-    if (event->type() == QEvent::KeyPress && handleDialogKey(*static_cast<QKeyEvent*>(event)))
+    if (event->type() == QEvent::KeyPress && offersKeysAt(watched)
+        && handleDialogKey(*static_cast<QKeyEvent*>(event)))
         return true;
     return QDialog::eventFilter(watched, event);
-}
-
-void CDialog::Window::keyPressEvent(QKeyEvent* event)
-{
-    if (!handleDialogKey(*event))
-        QDialog::keyPressEvent(event);
 }
 
 void CDialog::Window::closeEvent(QCloseEvent* event)

@@ -139,8 +139,9 @@ protected:
     virtual void OnSysCommand(int commandId);
     // A key pressed in the window, whichever of its controls has the focus,
     // after the keys every dialog answers itself (Enter, Escape, the window
-    // menu's keys) and before the focused control sees it. True when the
-    // window used the key.
+    // menu's keys) and before the focused control sees it; asked once per
+    // press, also for a key the control then leaves to the window. True when
+    // the window used the key.
     virtual bool OnKeyDown(const QKeyEvent& key);
     virtual void OnOK();      // default: EndDialog(IDOK)
     virtual void OnCancel();  // default: EndDialog(IDCANCEL); Escape, close box

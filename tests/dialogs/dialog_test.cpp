@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -38,6 +39,7 @@ public:
     QList<int> commands;
     std::vector<Press> presses;
     QList<int> sysCommands;
+    QList<int> keysDown;  // every key offered to OnKeyDown, none used
     int cancels = 0;
     bool refuseCancel = false;
     bool endDuringInit = false;
@@ -63,6 +65,11 @@ protected:
     {
         sysCommands.push_back(commandId);
         CDialog::OnSysCommand(commandId);
+    }
+    bool OnKeyDown(const QKeyEvent& key) override
+    {
+        keysDown.push_back(key.key());
+        return false;
     }
     void OnCancel() override
     {
@@ -191,6 +198,8 @@ private slots:
     void clickReachesHandlerById();
     void keysGiveTheirCommands_data();
     void keysGiveTheirCommands();
+    void keyReachesTheWindowOnce_data();
+    void keyReachesTheWindowOnce();
     void closeBoxAsksTheWindow();
     void endingDuringInitSkipsTheLoop();
     void ctlColourShowsInPixels_data();
@@ -555,6 +564,40 @@ void DialogTest::keysGiveTheirCommands()
     QCOMPARE(dialog.commands, commands);
     QCOMPARE(ended, result);
     QCOMPARE(dialog.cancels, result == IDCANCEL ? 1 : 0);
+}
+
+void DialogTest::keyReachesTheWindowOnce_data()
+{
+    QTest::addColumn<int>("focusId");  // 0: the window itself has the focus
+
+    QTest::newRow("a button focused") << IDC_KEY1;
+    QTest::newRow("the list focused") << IDC_HISTORY;
+    QTest::newRow("no control focused") << 0;
+}
+
+// A key the window does not use goes on to the focused control and from
+// there, unused again, back to the window; the window is asked once all the
+// same. Up still moves the focus, as the dialog's default for arrows does.
+void DialogTest::keyReachesTheWindowOnce()
+{
+    QFETCH(int, focusId);
+
+    TestDlg dialog;
+    RunModal(dialog, [&] {
+        QWidget* focus = focusId ? dialog.GetDlgItem(focusId) : dialog.window();
+        focus->setFocus();
+        QCOMPARE(dialog.window()->focusWidget(), focus);
+        PressKey(dialog, Qt::Key_X);
+        QCOMPARE(dialog.keysDown, QList<int>{Qt::Key_X});
+        PressKey(dialog, Qt::Key_F5);
+        QCOMPARE(dialog.keysDown, (QList<int>{Qt::Key_X, Qt::Key_F5}));
+        if (focusId == IDC_KEY1) {
+            PressKey(dialog, Qt::Key_Up);
+            QCOMPARE(dialog.keysDown.size(), 3);
+            QVERIFY(dialog.window()->focusWidget() != focus);
+        }
+    });
+    QVERIFY(dialog.commands.empty());
 }
 
 void DialogTest::closeBoxAsksTheWindow()

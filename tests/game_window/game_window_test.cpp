@@ -939,7 +939,7 @@ void GameWindowTest::windowMenuOpensVersionBox_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
-    QTest::addColumn<bool>("onFocusedButton");  // else on the window itself
+    QTest::addColumn<bool>("onFocusedButton");  // else the window itself has the focus
 
     QTest::newRow("alt+space") << int(Qt::Key_Space) << int(Qt::AltModifier) << false;
     QTest::newRow("alt+space on exit") << int(Qt::Key_Space) << int(Qt::AltModifier) << true;
@@ -983,8 +983,9 @@ void GameWindowTest::windowMenuOpensVersionBox()
                 QTest::keyClick(menu, Qt::Key_A);
             },
             QStringLiteral("the window menu"));
-        QWidget* target = onFocusedButton ? session.window()->focusWidget() : session.window();
-        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (!onFocusedButton)
+            session.window()->setFocus();
+        PressKey(session.game(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
         QCOMPARE(OpenWindowCaptions().count(aboutCaption), 0);
         QVERIFY(session.game().IsOpen());
