@@ -48,7 +48,7 @@ bool IsEnterKey(const QKeyEvent& key)
 
 bool IsEscapeKey(const QKeyEvent& key)
 {
-    return key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier;
+    return key.key() == kCancelKey && key.modifiers() == Qt::NoModifier;
 }
 
 QListWidget* ListBox(const CDialog& dialog, int id)
@@ -311,6 +311,12 @@ void CDialog::EnableItem(int id, bool enable)
         window_->setFocus();
 }
 
+bool CDialog::IsItemEnabled(int id) const
+{
+    const QWidget* widget = GetDlgItem(id);
+    return widget && widget->isEnabled();
+}
+
 void CDialog::MoveItem(int id, const QRect& pixels)
 {
     if (QWidget* widget = GetDlgItem(id))
@@ -369,6 +375,12 @@ void CDialog::SetAccessibleDescription(const QString& description)
 {
     if (window_)
         window_->setAccessibleDescription(description);
+}
+
+void CDialog::SetItemToolTip(int id, const QString& tip)
+{
+    if (QWidget* widget = GetDlgItem(id))
+        widget->setToolTip(tip);
 }
 
 void CDialog::ListAddString(int id, const QString& line)

@@ -32,6 +32,8 @@ inline constexpr int IDCANCEL = 2;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 inline constexpr int ID_HELP = 57670;
+// The key that cancels a window, as its close box does.
+inline constexpr Qt::Key kCancelKey = Qt::Key_Escape;
 // Window-menu commands of the standard entries.
 inline constexpr int SC_MOVE = 0xF010;
 inline constexpr int SC_CLOSE = 0xF060;
@@ -100,6 +102,7 @@ public:
     void SetDlgItemText(int id, const QString& text);  // a static's text
     void ShowItem(int id, bool show);
     void EnableItem(int id, bool enable);
+    bool IsItemEnabled(int id) const;  // false when there is no such control
     void MoveItem(int id, const QRect& pixels);  // in client coordinates
     QRect ItemRect(int id) const;                // in client coordinates
     void SetItemFont(int id, const CFont& font); // redraws
@@ -113,6 +116,8 @@ public:
     // still a new one.
     void AnnounceItemName(int id, const QString& name);
     void SetAccessibleDescription(const QString& description);  // the window's
+    // The tip shown while the pointer rests on a control.
+    void SetItemToolTip(int id, const QString& tip);
 
     // List boxes.
     void ListAddString(int id, const QString& line);

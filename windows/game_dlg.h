@@ -59,6 +59,7 @@ private:
     void ShowFreshBoard();
     // Tells assistive technology what the board's colours show.
     void NameDigitBoxes();
+    // The commands' spoken names and tooltips, and the window's key list.
     void NameControls();
 
     static const CommandEntry kMessageMap[];
