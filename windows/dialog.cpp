@@ -119,7 +119,7 @@ void CDialog::Window::addControl(const ControlTemplate& control, const DialogUni
         connect(button, &QAbstractButton::clicked, this, [this, id] { owner_.SendCommand(id); });
     if (auto* label = dynamic_cast<StaticLabel*>(widget)) {
         label->setColourRequest(
-            [this, id](CtlColor& colour) { owner_.OnCtlColor(colour, id, CtlKind::Static); });
+            [this, id](CtlColor& colour) { owner_.OnCtlColor(colour, id); });
     }
     if (widget->focusPolicy() != Qt::NoFocus)
         widget->installEventFilter(this);
@@ -241,7 +241,9 @@ int CDialog::DoModal()
     const DialogTemplate* dialog = FindDialogTemplate(templateId_);
     if (!dialog || window_)
         return -1;
-    window_ = std::make_unique<Window>(*this, *dialog, AfxGetApp()->OwnerWindow());
+    // A window with a taskbar button of its own stacks on no other window.
+    QWidget* owner = (dialog->style & kAppWindow) ? nullptr : AfxGetApp()->OwnerWindow();
+    window_ = std::make_unique<Window>(*this, *dialog, owner);
     if (OnInitDialog() && !window_->ended()) {
         if (QWidget* first = window_->firstTabStop())
             first->setFocus(Qt::TabFocusReason);
@@ -418,7 +420,7 @@ QDialog* CDialog::window() const
     return window_.get();
 }
 
-void CDialog::OnCtlColor(CtlColor&, int, CtlKind) {}
+void CDialog::OnCtlColor(CtlColor&, int) {}
 
 void CDialog::OnLButtonDown(QPoint) {}
 

@@ -75,8 +75,6 @@ struct CtlColor {
     std::optional<QBrush> background;  // fills the control's face
 };
 
-enum class CtlKind { Static, GroupBox, Button, ListBox, Dialog };
-
 class CDialog {
 public:
     explicit CDialog(int templateId);
@@ -87,8 +85,9 @@ public:
     // Builds the window from its template, calls OnInitDialog, runs a nested
     // modal loop and returns how the window ended (IDOK, IDCANCEL, ...).
     // The window's owner is the topmost modal window, else the open main
-    // window. -1 when the template is missing or this window is open already
-    // (it is never opened on top of itself).
+    // window; none for a window with its own taskbar button (kAppWindow).
+    // -1 when the template is missing or this window is open already (it is
+    // never opened on top of itself).
     int DoModal();
     void EndDialog(int result);
     bool IsOpen() const;
@@ -133,8 +132,9 @@ public:
 
 protected:
     virtual bool OnInitDialog() { return true; }
-    // Asked before each static control (result box, digit boxes, labels) paints.
-    virtual void OnCtlColor(CtlColor& colour, int controlId, CtlKind kind);
+    // Asked before each static control (result box, digit boxes, labels)
+    // paints; the only controls that ask.
+    virtual void OnCtlColor(CtlColor& colour, int controlId);
     // Presses on the window's surface, statics, group boxes and greyed push
     // buttons included, in the window's client coordinates.
     virtual void OnLButtonDown(QPoint client);

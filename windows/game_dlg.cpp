@@ -88,11 +88,9 @@ bool CGameDlg::OnInitDialog()
     return true;
 }
 
-void CGameDlg::OnCtlColor(CtlColor& colour, int controlId, CtlKind kind)
+void CGameDlg::OnCtlColor(CtlColor& colour, int controlId)
 {
-    CDialog::OnCtlColor(colour, controlId, kind);
-    if (kind != CtlKind::Static)
-        return;
+    CDialog::OnCtlColor(colour, controlId);
     colour.transparent = true;
 
     if (controlId == IDC_RESULT) {

@@ -23,7 +23,7 @@ public:
 
 protected:
     bool OnInitDialog() override;
-    void OnCtlColor(CtlColor& colour, int controlId, CtlKind kind) override;
+    void OnCtlColor(CtlColor& colour, int controlId) override;
     void OnLButtonDown(QPoint client) override;
     void OnRButtonDown(QPoint client) override;
     void OnSysCommand(int commandId) override;

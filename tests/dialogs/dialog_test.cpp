@@ -1,6 +1,7 @@
 // Windows built from the real templates, driven through real widgets.
 #include "control_ids.h"
 #include "dialog.h"
+#include "dialog_controls.h"
 #include "dialog_items.h"
 #include "dialog_units.h"
 #include "gdi.h"
@@ -54,9 +55,9 @@ protected:
             EndDialog(IDCANCEL);
         return true;
     }
-    void OnCtlColor(CtlColor& colour, int controlId, CtlKind kind) override
+    void OnCtlColor(CtlColor& colour, int controlId) override
     {
-        if (controlId == IDC_RESULT && kind == CtlKind::Static && resultBoxColour)
+        if (controlId == IDC_RESULT && resultBoxColour)
             colour = *resultBoxColour;
     }
     void OnLButtonDown(QPoint client) override { presses.push_back({Qt::LeftButton, client}); }
@@ -158,6 +159,23 @@ QList<int> TabCycle(const TestDlg& dialog, const QList<int>& candidates)
     return order;
 }
 
+// What a control's template row can change in it, as one line.
+QString ShapeOf(const QWidget* control)
+{
+    QStringList shape{QStringLiteral("focus %1").arg(control->focusPolicy()),
+                      control->isVisibleTo(control->parentWidget()) ? QStringLiteral("shown")
+                                                                    : QStringLiteral("hidden")};
+    if (const auto* button = qobject_cast<const QPushButton*>(control))
+        shape << QStringLiteral("default %1 flat %2").arg(button->isDefault()).arg(button->isFlat());
+    if (const auto* frame = qobject_cast<const QFrame*>(control))
+        shape << QStringLiteral("frame %1").arg(frame->frameStyle());
+    if (const auto* list = qobject_cast<const QListWidget*>(control))
+        shape << QStringLiteral("scroll %1").arg(list->verticalScrollBarPolicy());
+    if (const auto* label = dynamic_cast<const StaticLabel*>(control))
+        shape << QStringLiteral("text flags %1").arg(label->textFlags(), 0, 16);
+    return shape.join(QStringLiteral(", "));
+}
+
 int CountPixels(const QImage& image, const std::function<bool(QColor)>& wanted)
 {
     int count = 0;
@@ -189,6 +207,8 @@ private slots:
     void controlsLieInsideAndButtonsDoNotOverlap();
     void layoutKeepsTheTemplatesOrderAndSizes_data() { everyTemplate_data(); }
     void layoutKeepsTheTemplatesOrderAndSizes();
+    void everyStyleBitShowsInTheControl_data() { everyTemplate_data(); }
+    void everyStyleBitShowsInTheControl();
     void buttonsKeepQtFromPressingThem();
     void flatButtonStillHasAFrame();
     void templateHiddenControlsAndIcon();
@@ -327,6 +347,9 @@ void DialogTest::windowHasCaptionAndFixedSize()
         QCOMPARE(window->minimumSize(), expected);
         QCOMPARE(window->maximumSize(), expected);
         QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!(window->windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(window->windowFlags() & Qt::WindowTitleHint);
+        QVERIFY(window->windowFlags() & Qt::WindowSystemMenuHint);
         QVERIFY(window->windowFlags() & Qt::WindowCloseButtonHint);
     });
 }
@@ -398,6 +421,31 @@ void DialogTest::layoutKeepsTheTemplatesOrderAndSizes()
             }
         }
     });
+}
+
+// No bit a template sets is ignored: each control built without one of its
+// bits comes out different.
+void DialogTest::everyStyleBitShowsInTheControl()
+{
+    QFETCH(int, templateId);
+
+    const DialogUnits units = UnitsOf(templateId);
+    QWidget parent;
+    for (const ControlTemplate& control : FindDialogTemplate(templateId)->controls) {
+        const QString built = ShapeOf(CreateControl(control, units, &parent));
+        for (unsigned bit = 1; bit != 0; bit <<= 1) {
+            if (!(control.style & bit))
+                continue;
+            ControlTemplate without = control;
+            without.style &= ~bit;
+            QVERIFY2(ShapeOf(CreateControl(without, units, &parent)) != built,
+                     qPrintable(QStringLiteral("\"%1\" (%2) without bit 0x%3: %4")
+                                    .arg(QString::fromUtf8(control.text))
+                                    .arg(control.id)
+                                    .arg(bit, 0, 16)
+                                    .arg(built)));
+        }
+    }
 }
 
 void DialogTest::buttonsKeepQtFromPressingThem()
@@ -826,6 +874,9 @@ void DialogTest::nestedWindowStacksOnItsOwner()
             QCOMPARE(score.window()->parentWidget(), main.window());
             TestDlg about(IDD_ABOUTBOX);
             RunModal(about, [&] { QCOMPARE(about.window()->parentWidget(), score.window()); });
+            // A template with a taskbar button of its own stacks on nothing.
+            TestDlg another(IDD_GAME);
+            RunModal(another, [&] { QCOMPARE(another.window()->parentWidget(), nullptr); });
             QTest::keyClick(score.GetDlgItem(IDC_CLEAR), Qt::Key_Escape);
         });
         QCOMPARE(ended, IDCANCEL);
