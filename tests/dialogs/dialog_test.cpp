@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QWindow>
 
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -176,6 +177,45 @@ QString ShapeOf(const QWidget* control)
     return shape.join(QStringLiteral(", "));
 }
 
+// What keeps rectangles, given row by row, from forming a grid: one size,
+// each row at one top, each column at one left, and between neighbours one
+// gap across and one down, within `slack`, none touching. Empty when they do.
+QString GridFault(const QList<QList<QRect>>& rows, int slack)
+{
+    std::optional<int> across, down;
+    auto sameGap = [slack](std::optional<int>& gap, int seen) {
+        if (!gap)
+            gap = seen;
+        return seen > 0 && std::abs(seen - *gap) <= slack;
+    };
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        for (qsizetype c = 0; c < rows[r].size(); ++c) {
+            const QRect& at = rows[r][c];
+            const QString where = QStringLiteral("row %1, column %2: ").arg(r + 1).arg(c + 1);
+            if (at.size() != rows[0][0].size())
+                return where + QStringLiteral("another size");
+            if (at.top() != rows[r][0].top())
+                return where + QStringLiteral("off its row");
+            if (at.left() != rows[0][c].left())
+                return where + QStringLiteral("off its column");
+            if (c > 0 && !sameGap(across, at.left() - rows[r][c - 1].x() - rows[r][c - 1].width()))
+                return where + QStringLiteral("another gap across, or touching");
+            if (r > 0 && !sameGap(down, at.top() - rows[r - 1][c].y() - rows[r - 1][c].height()))
+                return where + QStringLiteral("another gap down, or touching");
+        }
+    }
+    return {};
+}
+
+QRect TemplateRect(int templateId, int id)
+{
+    for (const ControlTemplate& control : FindDialogTemplate(templateId)->controls) {
+        if (control.id == id)
+            return {control.x, control.y, control.cx, control.cy};
+    }
+    return {};
+}
+
 int CountPixels(const QImage& image, const std::function<bool(QColor)>& wanted)
 {
     int count = 0;
@@ -207,6 +247,8 @@ private slots:
     void controlsLieInsideAndButtonsDoNotOverlap();
     void layoutKeepsTheTemplatesOrderAndSizes_data() { everyTemplate_data(); }
     void layoutKeepsTheTemplatesOrderAndSizes();
+    void keypadAndBoardKeepTheirGrids_data();
+    void keypadAndBoardKeepTheirGrids();
     void everyStyleBitShowsInTheControl_data() { everyTemplate_data(); }
     void everyStyleBitShowsInTheControl();
     void buttonsKeepQtFromPressingThem();
@@ -446,6 +488,48 @@ void DialogTest::everyStyleBitShowsInTheControl()
                                     .arg(built)));
         }
     }
+}
+
+void DialogTest::keypadAndBoardKeepTheirGrids_data()
+{
+    QTest::addColumn<QList<QList<int>>>("grid");  // control ids, row by row
+
+    QTest::newRow("keypad, 3 rows of 4 keys")
+        << QList<QList<int>>{{DigitKeyId(1), DigitKeyId(2), DigitKeyId(3), IDC_SWAP},
+                             {DigitKeyId(4), DigitKeyId(5), DigitKeyId(6), IDC_PLUS_ONE},
+                             {DigitKeyId(7), DigitKeyId(8), DigitKeyId(9), IDC_MINUS_ONE}};
+    QTest::newRow("０ above the keypad's first column") << QList<QList<int>>{{DigitKeyId(0)}, {DigitKeyId(1)}};
+    QTest::newRow("the four digit boxes in a row")
+        << QList<QList<int>>{{DigitBoxId(1), DigitBoxId(2), DigitBoxId(3), DigitBoxId(4)}};
+}
+
+// A key or a digit box moved by one dialog unit leaves its grid: in the
+// template, where the gaps are equal to the unit, and on screen, where
+// rounding to pixels may make them differ by one but no two controls touch.
+void DialogTest::keypadAndBoardKeepTheirGrids()
+{
+    QFETCH(QList<QList<int>>, grid);
+
+    QList<QList<QRect>> units;
+    for (const QList<int>& row : grid) {
+        units << QList<QRect>{};
+        for (int id : row)
+            units.back() << TemplateRect(IDD_GAME, id);
+    }
+    QString fault = GridFault(units, 0);
+    QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("template: ") + fault));
+
+    TestDlg dialog;
+    RunModal(dialog, [&] {
+        QList<QList<QRect>> pixels;
+        for (const QList<int>& row : grid) {
+            pixels << QList<QRect>{};
+            for (int id : row)
+                pixels.back() << dialog.ItemRect(id);
+        }
+        fault = GridFault(pixels, 1);
+        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("on screen: ") + fault));
+    });
 }
 
 void DialogTest::buttonsKeepQtFromPressingThem()
