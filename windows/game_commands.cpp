@@ -120,7 +120,7 @@ QString BareKeyName(Qt::Key key, KeyLanguage language)
     return QString(QChar(key));
 }
 
-// The rows from `first` on that share its text, found by `text`.
+// The first rows whose text, found by `text`, is the first row's.
 template <class Text>
 std::span<const GameCommand> RunOfSameText(std::span<const GameCommand> rows, Text text)
 {
