@@ -89,7 +89,8 @@ KeyList ReadmeKeys()
             continue;
         qsizetype after = -1;  // where the key before ended
         for (const QRegularExpressionMatch& key : kKey.globalMatch(cells[1])) {
-            const bool range = after >= 0 && cells[1].mid(after, key.capturedStart() - after) == QStringLiteral("–");
+            const QString between = after >= 0 ? cells[1].mid(after, key.capturedStart() - after) : QString();
+            const bool range = between == QStringLiteral("–");
             AddKey(list.keys, key.captured(1), range);
             after = key.capturedEnd();
         }
@@ -271,7 +272,8 @@ void KeyListsTest::layerKeysNamed()
 
     const KeyList list = KeysOf(document);
     for (const QString& key : TableKeys(KeyOwner::Layer)) {
-        const QRegularExpression word(QStringLiteral("(^|[^\\w+])%1($|[^\\w+])").arg(QRegularExpression::escape(key)));
+        const QRegularExpression word(
+            QStringLiteral("(^|[^\\w+])%1($|[^\\w+])").arg(QRegularExpression::escape(key)));
         QVERIFY2(list.text.contains(word), qPrintable(key + QStringLiteral(" is not named")));
     }
 }

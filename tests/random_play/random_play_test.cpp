@@ -131,11 +131,13 @@ std::optional<Step> StepFromText(const QString& text)
         return Step{.kind = Step::Kind::Try};
     if (text == QStringLiteral("secret"))
         return Step{.kind = Step::Kind::EnterSecret};
-    if (first == QStringLiteral("next") && count == 2 && (words[1] == QStringLiteral("yes") || words[1] == QStringLiteral("no")))
+    const QString last = words.value(count - 1);
+    const bool answered = last == QStringLiteral("yes") || last == QStringLiteral("no");
+    if (first == QStringLiteral("next") && count == 2 && answered)
         return Step{.kind = Step::Kind::NextGame, .yes = words[1] == QStringLiteral("yes")};
     if (text == QStringLiteral("score"))
         return Step{.kind = Step::Kind::ScoreWindow};
-    if (first == QStringLiteral("score") && count == 3 && words[1] == QStringLiteral("clear"))
+    if (first == QStringLiteral("score") && count == 3 && words[1] == QStringLiteral("clear") && answered)
         return Step{.kind = Step::Kind::ScoreWindow, .clear = true, .yes = words[2] == QStringLiteral("yes")};
     return std::nullopt;
 }
