@@ -2,6 +2,7 @@
 // misses, a key press, a press that selects a digit box. Each measured block
 // ends with the paint the step causes, done synchronously, so the figure is
 // the whole cost of the step, not just its handler's. Run offscreen by run.sh.
+#include "control_ids.h"
 #include "game_dlg.h"
 #include "manual_dlg.h"
 #include "record_store.h"
@@ -18,11 +19,6 @@
 #include <functional>
 
 namespace {
-
-constexpr int kTry = 1005;
-constexpr int kHistory = 1007;
-constexpr int kFirstDigitBox = 1009;
-constexpr int kFirstKey = 1013;  // "１"; 1013–1021 are "１"–"９"
 
 // A value of d × 3277 draws the digit d: the secret is 9876, which the
 // benchmark's boards never match.
@@ -61,7 +57,7 @@ public:
     void PressDigitBox(int position)
     {
         QWidget* surface = game_.window();
-        const QPoint client = game_.ItemRect(kFirstDigitBox + position - 1).center();
+        const QPoint client = game_.ItemRect(DigitBoxId(position)).center();
         QWidget* target = surface->childAt(client);
         if (!target)
             target = surface;
@@ -72,7 +68,7 @@ public:
     {
         for (int position = 1; position <= 4; ++position) {
             PressDigitBox(position);
-            Click(kFirstKey + digits[position - 1] - 1);
+            Click(DigitKeyId(digits[position - 1]));
         }
     }
 
@@ -116,12 +112,12 @@ void PlayStepsBench::tryMiss()
             // back to the first try keeps every measured TRY an ordinary miss.
             if (window.round().tryCount == 9) {
                 window.round().tryCount = 0;
-                window.game().ListReset(kHistory);
+                window.game().ListReset(IDC_HISTORY);
             }
             // 9876 and 1876 against 1234: the result box changes every time,
             // 0B 0H, 1B 0H, as it mostly does in play.
             firstSecretDigit = firstSecretDigit == 9 ? 1 : 9;
-            window.Click(kTry);
+            window.Click(IDC_TRY);
             window.Settle();
         }
         QVERIFY(!RoundOver(window.round()));
@@ -136,7 +132,7 @@ void PlayStepsBench::keyPress()
         int digit = 0;
         QBENCHMARK {
             digit = digit % 9 + 1;
-            window.Click(kFirstKey + digit - 1);
+            window.Click(DigitKeyId(digit));
             window.Settle();
         }
         QCOMPARE(window.round().guess[1], digit);

@@ -13,7 +13,7 @@ constexpr unsigned kDefault = kDefaultButton | kTabStop;
 constexpr unsigned kResultBox = kCentered | kSunken;
 constexpr unsigned kManualPage = kWordWrap | kHidden;
 
-constexpr unsigned kModalDialog = kModalFrame | kCaption | kSystemMenu;
+constexpr unsigned kModalDialog = kCaption | kSystemMenu;
 
 // The version box.
 constexpr ControlTemplate kAboutControls[] = {
@@ -29,8 +29,7 @@ constexpr ControlTemplate kGameControls[] = {
     {1004, ControlKind::GroupBox, kStyleNone, "はずれデータ", 114, 7, 102, 139},
     {1005, ControlKind::PushButton, kFlatButton, "Ｔ Ｒ Ｙ ！", 38, 97, 67, 20},
     {1008, ControlKind::Label, kResultBox, "Static", 13, 18, 92, 32},
-    {1007, ControlKind::ListBox,
-     kBorder | kVerticalScroll | kNotify | kNoIntegralHeight | kTabStop, "", 118, 22, 93, 116},
+    {1007, ControlKind::ListBox, kBorder | kVerticalScroll | kTabStop, "", 118, 22, 93, 116},
     {1009, ControlKind::Label, kResultBox, "", 22, 54, 17, 32},
     {1010, ControlKind::Label, kResultBox, "", 41, 54, 17, 32},
     {1011, ControlKind::Label, kResultBox, "", 60, 54, 17, 32},
@@ -85,7 +84,7 @@ constexpr DialogTemplate kTemplates[] = {
     {IDD_ABOUTBOX, "ﾊﾞｰｼﾞｮﾝ情報 数当てゲーム", 217, 55, "ＭＳ Ｐゴシック", 9, kModalDialog,
      kAboutControls},
     {IDD_GAME, "数あてゲーム", 223, 189, "ＭＳ Ｐゴシック", 9,
-     kPopup | kCaption | kSystemMenu | kModalFrame | kVisible | kAppWindow, kGameControls},
+     kCaption | kSystemMenu | kAppWindow, kGameControls},
     {IDD_SCORE, "あなたの成績", 161, 145, "ＭＳ Ｐゴシック", 9, kModalDialog, kScoreControls},
     {IDD_MANUAL, "説明書", 235, 207, "ＭＳ Ｐゴシック", 9, kModalDialog, kManualControls},
 };

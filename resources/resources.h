@@ -17,34 +17,31 @@ inline constexpr int IDC_STATIC = -1;
 
 enum class ControlKind { PushButton, GroupBox, Label, ListBox, Icon };
 
-// Style bits of a control.
+// Style bits of a control; the dialog layer honours each one. A list box
+// keeps the height its template gives (never rounded to whole lines) and
+// tells its window nothing of its selection, so neither has a bit.
 enum ControlStyle : unsigned {
     kStyleNone = 0,
     kDefaultButton = 1u << 0,     // push button: the default button
     kFlat = 1u << 1,              // push button: flat face
-    kTabStop = 1u << 2,
+    kTabStop = 1u << 2,           // push button, list box: Tab stops on it
     kHidden = 1u << 3,            // not visible at opening
     kCentered = 1u << 4,          // label: text centred
     kSunken = 1u << 5,            // label: sunken edge
     kWordWrap = 1u << 6,          // label: long lines wrap at word boundaries
     kNoPrefix = 1u << 7,          // label: '&' is shown, not an access key
-    kBorder = 1u << 8,            // list box
-    kVerticalScroll = 1u << 9,    // list box
-    kNotify = 1u << 10,           // list box
-    kNoIntegralHeight = 1u << 11, // list box
+    kBorder = 1u << 8,            // list box: a sunken border
+    kVerticalScroll = 1u << 9,    // list box: a vertical scroll bar when the lines overflow
 };
 
-// Style bits of a dialog.
+// Style bits of a dialog; the dialog layer honours each one. Every dialog
+// is a popup window with a modal frame, shown when it runs, without minimise
+// or maximise boxes, so none of these has a bit.
 enum DialogStyle : unsigned {
     kDialogNone = 0,
-    kPopup = 1u << 0,
-    kCaption = 1u << 1,
-    kSystemMenu = 1u << 2,     // a window menu
-    kModalFrame = 1u << 3,
-    kVisible = 1u << 4,
-    kAppWindow = 1u << 5,      // its own taskbar button
-    kMinimizeBox = 1u << 6,
-    kMaximizeBox = 1u << 7,
+    kCaption = 1u << 0,
+    kSystemMenu = 1u << 1,     // a window menu
+    kAppWindow = 1u << 2,      // its own taskbar button: opens without an owner
 };
 
 // One control, positions and sizes in dialog units. For an Icon the text is

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "game_commands.h"
+
 #include <string_view>
 
 namespace {
@@ -12,6 +14,11 @@ constexpr std::string_view kUsage =
     "\n"
     "  --help      print this usage and exit\n"
     "  --version   print the version and exit\n";
+
+constexpr std::string_view kKeysHeading =
+    "\n"
+    "Keys in the game window, whichever button has the focus (the digits, + and -\n"
+    "on the main row or the keypad):\n";
 
 CommandLine Refusal(const std::string& why)
 {
@@ -39,7 +46,7 @@ int AnswerCommandLine(const CommandLine& line, std::ostream& out, std::ostream& 
 {
     switch (line.action) {
     case CommandLineAction::PrintUsage:
-        out << kUsage;
+        out << kUsage << kKeysHeading << EnglishKeyList();
         break;
     case CommandLineAction::PrintVersion:
         out << "numapp " NUMAPP_VERSION "\n";

@@ -48,7 +48,7 @@ bool IsEnterKey(const QKeyEvent& key)
 
 bool IsEscapeKey(const QKeyEvent& key)
 {
-    return key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier;
+    return key.key() == kCancelKey && key.modifiers() == Qt::NoModifier;
 }
 
 QListWidget* ListBox(const CDialog& dialog, int id)
@@ -72,7 +72,6 @@ public:
     void showWindowMenu();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,6 +87,7 @@ private:
     };
 
     void addControl(const ControlTemplate& control, const DialogUnits& units);
+    bool offersKeysAt(const QObject* receiver) const;
     bool handleDialogKey(const QKeyEvent& key);
 
     CDialog& owner_;
@@ -105,6 +105,7 @@ CDialog::Window::Window(CDialog& owner, const DialogTemplate& dialog, QWidget* p
     for (const ControlTemplate& control : dialog.controls)
         addControl(control, units);
     setFixedSize(units.ToPixels(0, 0, dialog.cx, dialog.cy).size());
+    installEventFilter(this);  // keys while no control has the focus
 }
 
 void CDialog::Window::addControl(const ControlTemplate& control, const DialogUnits& units)
@@ -118,7 +119,7 @@ void CDialog::Window::addControl(const ControlTemplate& control, const DialogUni
         connect(button, &QAbstractButton::clicked, this, [this, id] { owner_.SendCommand(id); });
     if (auto* label = dynamic_cast<StaticLabel*>(widget)) {
         label->setColourRequest(
-            [this, id](CtlColor& colour) { owner_.OnCtlColor(colour, id, CtlKind::Static); });
+            [this, id](CtlColor& colour) { owner_.OnCtlColor(colour, id); });
     }
     if (widget->focusPolicy() != Qt::NoFocus)
         widget->installEventFilter(this);
@@ -171,19 +172,27 @@ bool CDialog::Window::handleDialogKey(const QKeyEvent& key)
     return owner_.OnKeyDown(key);
 }
 
+// A key press goes to the focused control, or to the window itself while no
+// control has the focus, and a key the control does not use comes on to the
+// window. The dialog's keys are offered the press once, where it first
+// arrives: at a control, or at the window only while the window itself has
+// the focus, since a key that comes on from a control was offered there.
+bool CDialog::Window::offersKeysAt(const QObject* receiver) const
+{
+    if (receiver != this)
+        return true;
+    const QWidget* focus = focusWidget();
+    return !focus || focus == this;
+}
+
 bool CDialog::Window::eventFilter(QObject* watched, QEvent* event)
 {
     // The dialog's own keys come before the focused control sees them, so a
     // focused button cannot take Enter or Alt+Space as a press of its own.
-    if (event->type() == QEvent::KeyPress && handleDialogKey(*static_cast<QKeyEvent*>(event)))
+    if (event->type() == QEvent::KeyPress && offersKeysAt(watched)
+        && handleDialogKey(*static_cast<QKeyEvent*>(event)))
         return true;
     return QDialog::eventFilter(watched, event);
-}
-
-void CDialog::Window::keyPressEvent(QKeyEvent* event)
-{
-    if (!handleDialogKey(*event))
-        QDialog::keyPressEvent(event);
 }
 
 void CDialog::Window::closeEvent(QCloseEvent* event)
@@ -232,7 +241,9 @@ int CDialog::DoModal()
     const DialogTemplate* dialog = FindDialogTemplate(templateId_);
     if (!dialog || window_)
         return -1;
-    window_ = std::make_unique<Window>(*this, *dialog, AfxGetApp()->OwnerWindow());
+    // A window with a taskbar button of its own stacks on no other window.
+    QWidget* owner = (dialog->style & kAppWindow) ? nullptr : AfxGetApp()->OwnerWindow();
+    window_ = std::make_unique<Window>(*this, *dialog, owner);
     if (OnInitDialog() && !window_->ended()) {
         if (QWidget* first = window_->firstTabStop())
             first->setFocus(Qt::TabFocusReason);
@@ -302,6 +313,12 @@ void CDialog::EnableItem(int id, bool enable)
         window_->setFocus();
 }
 
+bool CDialog::IsItemEnabled(int id) const
+{
+    const QWidget* widget = GetDlgItem(id);
+    return widget && widget->isEnabled();
+}
+
 void CDialog::MoveItem(int id, const QRect& pixels)
 {
     if (QWidget* widget = GetDlgItem(id))
@@ -362,6 +379,12 @@ void CDialog::SetAccessibleDescription(const QString& description)
         window_->setAccessibleDescription(description);
 }
 
+void CDialog::SetItemToolTip(int id, const QString& tip)
+{
+    if (QWidget* widget = GetDlgItem(id))
+        widget->setToolTip(tip);
+}
+
 void CDialog::ListAddString(int id, const QString& line)
 {
     if (QListWidget* list = ListBox(*this, id))
@@ -397,7 +420,7 @@ QDialog* CDialog::window() const
     return window_.get();
 }
 
-void CDialog::OnCtlColor(CtlColor&, int, CtlKind) {}
+void CDialog::OnCtlColor(CtlColor&, int) {}
 
 void CDialog::OnLButtonDown(QPoint) {}
 

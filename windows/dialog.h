@@ -32,6 +32,8 @@ inline constexpr int IDCANCEL = 2;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 inline constexpr int ID_HELP = 57670;
+// The key that cancels a window, as its close box does.
+inline constexpr Qt::Key kCancelKey = Qt::Key_Escape;
 // Window-menu commands of the standard entries.
 inline constexpr int SC_MOVE = 0xF010;
 inline constexpr int SC_CLOSE = 0xF060;
@@ -73,8 +75,6 @@ struct CtlColor {
     std::optional<QBrush> background;  // fills the control's face
 };
 
-enum class CtlKind { Static, GroupBox, Button, ListBox, Dialog };
-
 class CDialog {
 public:
     explicit CDialog(int templateId);
@@ -85,8 +85,9 @@ public:
     // Builds the window from its template, calls OnInitDialog, runs a nested
     // modal loop and returns how the window ended (IDOK, IDCANCEL, ...).
     // The window's owner is the topmost modal window, else the open main
-    // window. -1 when the template is missing or this window is open already
-    // (it is never opened on top of itself).
+    // window; none for a window with its own taskbar button (kAppWindow).
+    // -1 when the template is missing or this window is open already (it is
+    // never opened on top of itself).
     int DoModal();
     void EndDialog(int result);
     bool IsOpen() const;
@@ -100,6 +101,7 @@ public:
     void SetDlgItemText(int id, const QString& text);  // a static's text
     void ShowItem(int id, bool show);
     void EnableItem(int id, bool enable);
+    bool IsItemEnabled(int id) const;  // false when there is no such control
     void MoveItem(int id, const QRect& pixels);  // in client coordinates
     QRect ItemRect(int id) const;                // in client coordinates
     void SetItemFont(int id, const CFont& font); // redraws
@@ -113,6 +115,8 @@ public:
     // still a new one.
     void AnnounceItemName(int id, const QString& name);
     void SetAccessibleDescription(const QString& description);  // the window's
+    // The tip shown while the pointer rests on a control.
+    void SetItemToolTip(int id, const QString& tip);
 
     // List boxes.
     void ListAddString(int id, const QString& line);
@@ -128,8 +132,9 @@ public:
 
 protected:
     virtual bool OnInitDialog() { return true; }
-    // Asked before each static control (result box, digit boxes, labels) paints.
-    virtual void OnCtlColor(CtlColor& colour, int controlId, CtlKind kind);
+    // Asked before each static control (result box, digit boxes, labels)
+    // paints; the only controls that ask.
+    virtual void OnCtlColor(CtlColor& colour, int controlId);
     // Presses on the window's surface, statics, group boxes and greyed push
     // buttons included, in the window's client coordinates.
     virtual void OnLButtonDown(QPoint client);
@@ -139,8 +144,9 @@ protected:
     virtual void OnSysCommand(int commandId);
     // A key pressed in the window, whichever of its controls has the focus,
     // after the keys every dialog answers itself (Enter, Escape, the window
-    // menu's keys) and before the focused control sees it. True when the
-    // window used the key.
+    // menu's keys) and before the focused control sees it; asked once per
+    // press, also for a key the control then leaves to the window. True when
+    // the window used the key.
     virtual bool OnKeyDown(const QKeyEvent& key);
     virtual void OnOK();      // default: EndDialog(IDOK)
     virtual void OnCancel();  // default: EndDialog(IDCANCEL); Escape, close box

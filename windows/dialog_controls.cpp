@@ -136,7 +136,13 @@ private:
     mutable PaintedFont painted_;
 };
 
-QWidget* CreateListBox(QWidget* parent)
+// A control that Tab does not stop on still takes the focus when clicked.
+Qt::FocusPolicy FocusFor(unsigned style)
+{
+    return (style & kTabStop) ? Qt::StrongFocus : Qt::ClickFocus;
+}
+
+QWidget* CreateListBox(unsigned style, QWidget* parent)
 {
     auto* list = new QListWidget(parent);
     list->setSortingEnabled(false);
@@ -144,11 +150,12 @@ QWidget* CreateListBox(QWidget* parent)
     list->setUniformItemSizes(true);
     list->setItemDelegate(new PlainLinePainter(list));
     list->setTextElideMode(Qt::ElideNone);
-    // The one list of the templates is a tab stop with a border and a
-    // vertical scroll bar.
-    list->setFocusPolicy(Qt::StrongFocus);
+    list->setFocusPolicy(FocusFor(style));
+    if (!(style & kBorder))
+        list->setFrameShape(QFrame::NoFrame);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setVerticalScrollBarPolicy((style & kVerticalScroll) ? Qt::ScrollBarAsNeeded
+                                                               : Qt::ScrollBarAlwaysOff);
     return list;
 }
 
@@ -173,7 +180,7 @@ QWidget* CreateWidget(const ControlTemplate& control, QWidget* parent)
     case ControlKind::Label:
         return new StaticLabel(TextOf(control), control.style, parent);
     case ControlKind::ListBox:
-        return CreateListBox(parent);
+        return CreateListBox(control.style, parent);
     case ControlKind::Icon:
         return CreateIcon(control, parent);
     }
@@ -258,8 +265,7 @@ DialogButton::DialogButton(const QString& text, unsigned style, QWidget* parent)
     setAutoDefault(false);
     setDefault(style & kDefaultButton);
     setFlat(style & kFlat);
-    // Every button of the templates is a tab stop.
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(FocusFor(style));
 }
 
 // A greyed button is no control the pointer can use: its presses go on to

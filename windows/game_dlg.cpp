@@ -2,6 +2,7 @@
 
 #include "about_dlg.h"
 #include "control_ids.h"
+#include "game_commands.h"
 #include "manual_dlg.h"
 #include "record_warning.h"
 #include "resources.h"
@@ -23,41 +24,6 @@ constexpr QColor kResultRed(255, 0, 0);
 constexpr QColor kSelectionYellow(250, 200, 0);
 constexpr QColor kMarkRed(250, 0, 200);
 constexpr QColor kPlainBlue(0, 170, 250);
-
-// The keypad command a key stands for: the digits of the main row and of
-// the keypad, + and -, S for the swap and T for TRY. Shift is allowed, as
-// some layouts need it for digits and for +; other modifiers are not ours.
-std::optional<int> KeypadCommandFor(const QKeyEvent& key)
-{
-    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
-    if (modifiers != Qt::NoModifier)
-        return std::nullopt;
-    const int code = key.key();
-    if (code >= Qt::Key_0 && code <= Qt::Key_9)
-        return DigitKeyId(code - Qt::Key_0);
-    switch (code) {
-    case Qt::Key_Plus:
-        return IDC_PLUS_ONE;
-    case Qt::Key_Minus:
-        return IDC_MINUS_ONE;
-    case Qt::Key_S:
-        return IDC_SWAP;
-    case Qt::Key_T:
-        return IDC_TRY;
-    default:
-        return std::nullopt;
-    }
-}
-
-// +1 for Right, -1 for Left, 0 for any other key.
-int ArrowStep(const QKeyEvent& key)
-{
-    if (key.key() == Qt::Key_Right)
-        return 1;
-    if (key.key() == Qt::Key_Left)
-        return -1;
-    return 0;
-}
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
@@ -122,11 +88,9 @@ bool CGameDlg::OnInitDialog()
     return true;
 }
 
-void CGameDlg::OnCtlColor(CtlColor& colour, int controlId, CtlKind kind)
+void CGameDlg::OnCtlColor(CtlColor& colour, int controlId)
 {
-    CDialog::OnCtlColor(colour, controlId, kind);
-    if (kind != CtlKind::Static)
-        return;
+    CDialog::OnCtlColor(colour, controlId);
     colour.transparent = true;
 
     if (controlId == IDC_RESULT) {
@@ -187,28 +151,26 @@ void CGameDlg::OnRButtonDown(QPoint client)
 // focus on Left and Right or search the history for a typed digit.
 bool CGameDlg::OnKeyDown(const QKeyEvent& key)
 {
-    if (const int step = ArrowStep(key)) {
-        const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
-        if (modifiers == Qt::NoModifier)
-            StepSelection(step);
-        else if (modifiers == Qt::ShiftModifier)
-            StepMark(step);
-        else
-            return false;
-        return true;
-    }
-    const std::optional<int> command = KeypadCommandFor(key);
+    const GameCommand* command = CommandForKey(key);
     if (!command)
         return false;
     // A held key repeats. TRY and the swap act once per press, as their
     // buttons do: a held T would otherwise spend the round's tries on one
     // board, and a held S undo its own swap.
-    if (key.isAutoRepeat() && (*command == IDC_TRY || *command == IDC_SWAP))
+    if (key.isAutoRepeat() && command->oncePerPress)
         return true;
-    // TRY is greyed once the round is over and takes no key then either; the
-    // key is still used up, not passed on to the focused control.
-    if (*command != IDC_TRY || !RoundOver(round_))
-        SendCommand(*command);
+    switch (command->action) {
+    case GameAction::Press:
+        // A greyed button (TRY once the round is over) takes no key either;
+        // the key is still used up, not passed on to the focused control.
+        if (IsItemEnabled(command->id))
+            SendCommand(command->id);
+        break;
+    case GameAction::SelectLeft: StepSelection(-1); break;
+    case GameAction::SelectRight: StepSelection(1); break;
+    case GameAction::MarkLeft: StepMark(-1); break;
+    case GameAction::MarkRight: StepMark(1); break;
+    }
     return true;
 }
 
@@ -382,7 +344,12 @@ void CGameDlg::NameDigitBoxes()
 
 void CGameDlg::NameControls()
 {
-    for (const SpokenControlName& control : kSpokenControlNames)
-        SetItemAccessibleName(control.id, Text(control.name));
-    SetAccessibleDescription(Text(kSpokenKeyboardHint));
+    for (const GameCommand& command : GameCommands()) {
+        if (command.spokenName)
+            SetItemAccessibleName(command.id, Text(command.spokenName));
+        if (const std::optional<QString> tip = ToolTip(command))
+            SetItemToolTip(command.id, *tip);
+    }
+    SetItemAccessibleName(IDC_HISTORY, Text(kSpokenHistoryName));
+    SetAccessibleDescription(SpokenKeyList());
 }

@@ -23,7 +23,7 @@ public:
 
 protected:
     bool OnInitDialog() override;
-    void OnCtlColor(CtlColor& colour, int controlId, CtlKind kind) override;
+    void OnCtlColor(CtlColor& colour, int controlId) override;
     void OnLButtonDown(QPoint client) override;
     void OnRButtonDown(QPoint client) override;
     void OnSysCommand(int commandId) override;
@@ -59,6 +59,7 @@ private:
     void ShowFreshBoard();
     // Tells assistive technology what the board's colours show.
     void NameDigitBoxes();
+    // The commands' spoken names and tooltips, and the window's key list.
     void NameControls();
 
     static const CommandEntry kMessageMap[];

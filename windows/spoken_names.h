@@ -1,29 +1,12 @@
-// The words assistive technology reads for the game window: what the
-// colours, the symbols and the keys say to a player who sees them.
+// The words assistive technology reads for the game window's board: what
+// the colours say to a player who sees them.
 #pragma once
-
-#include "control_ids.h"
 
 #include <QString>
 
-// The controls whose captions are symbols, or that have none, with the words
-// a screen reader speaks for them.
-struct SpokenControlName {
-    int id;
-    const char* name;  // UTF-8
-};
-inline constexpr SpokenControlName kSpokenControlNames[] = {
-    {IDC_SWAP, "入れ替え"},
-    {IDC_PLUS_ONE, "プラス１"},
-    {IDC_MINUS_ONE, "マイナス１"},
-    {IDC_TRY, "TRY"},
-    {IDC_HISTORY, "はずれデータ"},
-};
-
-// The game window's description: the keys that play it.
-inline constexpr char kSpokenKeyboardHint[] =
-    "キー操作: 数字キーで選択中の桁に数字を入れる、＋と－で1増減、左右の矢印キーで選択を移動、"
-    "Shift＋左右の矢印キーでマークを移動、Sで入れ替え、TでTRY";
+// The history list, which has no caption of its own (the commands' names
+// are in game_commands.h).
+inline constexpr char kSpokenHistoryName[] = "はずれデータ";
 
 // What a digit box's colour shows, and what it does not: the selection and
 // the mark stay spoken after a round is over, because the keys still act on

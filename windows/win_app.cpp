@@ -17,7 +17,7 @@ namespace {
 bool IsHelpKey(const QKeyEvent& key)
 {
     constexpr Qt::KeyboardModifiers kChords = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
-    return key.key() == Qt::Key_F1 && !(key.modifiers() & kChords);
+    return key.key() == kHelpKey && !(key.modifiers() & kChords);
 }
 
 QMessageBox::Icon BoxIcon(MessageIcon icon)

@@ -9,6 +9,10 @@
 
 class CDialog;
 
+// The help key: without Shift, Ctrl or Alt it opens the main window's help
+// (ID_HELP) from every window of the application.
+inline constexpr Qt::Key kHelpKey = Qt::Key_F1;
+
 enum class MessageIcon { Question, Exclamation };
 enum class MessageButtons { Ok, YesNo };
 

@@ -1,6 +1,7 @@
 // Windows built from the real templates, driven through real widgets.
 #include "control_ids.h"
 #include "dialog.h"
+#include "dialog_controls.h"
 #include "dialog_items.h"
 #include "dialog_units.h"
 #include "gdi.h"
@@ -14,12 +15,14 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QWindow>
 
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -38,6 +41,7 @@ public:
     QList<int> commands;
     std::vector<Press> presses;
     QList<int> sysCommands;
+    QList<int> keysDown;  // every key offered to OnKeyDown, none used
     int cancels = 0;
     bool refuseCancel = false;
     bool endDuringInit = false;
@@ -52,9 +56,9 @@ protected:
             EndDialog(IDCANCEL);
         return true;
     }
-    void OnCtlColor(CtlColor& colour, int controlId, CtlKind kind) override
+    void OnCtlColor(CtlColor& colour, int controlId) override
     {
-        if (controlId == IDC_RESULT && kind == CtlKind::Static && resultBoxColour)
+        if (controlId == IDC_RESULT && resultBoxColour)
             colour = *resultBoxColour;
     }
     void OnLButtonDown(QPoint client) override { presses.push_back({Qt::LeftButton, client}); }
@@ -63,6 +67,11 @@ protected:
     {
         sysCommands.push_back(commandId);
         CDialog::OnSysCommand(commandId);
+    }
+    bool OnKeyDown(const QKeyEvent& key) override
+    {
+        keysDown.push_back(key.key());
+        return false;
     }
     void OnCancel() override
     {
@@ -151,6 +160,62 @@ QList<int> TabCycle(const TestDlg& dialog, const QList<int>& candidates)
     return order;
 }
 
+// What a control's template row can change in it, as one line.
+QString ShapeOf(const QWidget* control)
+{
+    QStringList shape{QStringLiteral("focus %1").arg(control->focusPolicy()),
+                      control->isVisibleTo(control->parentWidget()) ? QStringLiteral("shown")
+                                                                    : QStringLiteral("hidden")};
+    if (const auto* button = qobject_cast<const QPushButton*>(control))
+        shape << QStringLiteral("default %1 flat %2").arg(button->isDefault()).arg(button->isFlat());
+    if (const auto* frame = qobject_cast<const QFrame*>(control))
+        shape << QStringLiteral("frame %1").arg(frame->frameStyle());
+    if (const auto* list = qobject_cast<const QListWidget*>(control))
+        shape << QStringLiteral("scroll %1").arg(list->verticalScrollBarPolicy());
+    if (const auto* label = dynamic_cast<const StaticLabel*>(control))
+        shape << QStringLiteral("text flags %1").arg(label->textFlags(), 0, 16);
+    return shape.join(QStringLiteral(", "));
+}
+
+// What keeps rectangles, given row by row, from forming a grid: one size,
+// each row at one top, each column at one left, and between neighbours one
+// gap across and one down, within `slack`, none touching. Empty when they do.
+QString GridFault(const QList<QList<QRect>>& rows, int slack)
+{
+    std::optional<int> across, down;
+    auto sameGap = [slack](std::optional<int>& gap, int seen) {
+        if (!gap)
+            gap = seen;
+        return seen > 0 && std::abs(seen - *gap) <= slack;
+    };
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        for (qsizetype c = 0; c < rows[r].size(); ++c) {
+            const QRect& at = rows[r][c];
+            const QString where = QStringLiteral("row %1, column %2: ").arg(r + 1).arg(c + 1);
+            if (at.size() != rows[0][0].size())
+                return where + QStringLiteral("another size");
+            if (at.top() != rows[r][0].top())
+                return where + QStringLiteral("off its row");
+            if (at.left() != rows[0][c].left())
+                return where + QStringLiteral("off its column");
+            if (c > 0 && !sameGap(across, at.left() - rows[r][c - 1].x() - rows[r][c - 1].width()))
+                return where + QStringLiteral("another gap across, or touching");
+            if (r > 0 && !sameGap(down, at.top() - rows[r - 1][c].y() - rows[r - 1][c].height()))
+                return where + QStringLiteral("another gap down, or touching");
+        }
+    }
+    return {};
+}
+
+QRect TemplateRect(int templateId, int id)
+{
+    for (const ControlTemplate& control : FindDialogTemplate(templateId)->controls) {
+        if (control.id == id)
+            return {control.x, control.y, control.cx, control.cy};
+    }
+    return {};
+}
+
 int CountPixels(const QImage& image, const std::function<bool(QColor)>& wanted)
 {
     int count = 0;
@@ -182,6 +247,10 @@ private slots:
     void controlsLieInsideAndButtonsDoNotOverlap();
     void layoutKeepsTheTemplatesOrderAndSizes_data() { everyTemplate_data(); }
     void layoutKeepsTheTemplatesOrderAndSizes();
+    void keypadAndBoardKeepTheirGrids_data();
+    void keypadAndBoardKeepTheirGrids();
+    void everyStyleBitShowsInTheControl_data() { everyTemplate_data(); }
+    void everyStyleBitShowsInTheControl();
     void buttonsKeepQtFromPressingThem();
     void flatButtonStillHasAFrame();
     void templateHiddenControlsAndIcon();
@@ -191,6 +260,8 @@ private slots:
     void clickReachesHandlerById();
     void keysGiveTheirCommands_data();
     void keysGiveTheirCommands();
+    void keyReachesTheWindowOnce_data();
+    void keyReachesTheWindowOnce();
     void closeBoxAsksTheWindow();
     void endingDuringInitSkipsTheLoop();
     void ctlColourShowsInPixels_data();
@@ -318,6 +389,9 @@ void DialogTest::windowHasCaptionAndFixedSize()
         QCOMPARE(window->minimumSize(), expected);
         QCOMPARE(window->maximumSize(), expected);
         QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!(window->windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(window->windowFlags() & Qt::WindowTitleHint);
+        QVERIFY(window->windowFlags() & Qt::WindowSystemMenuHint);
         QVERIFY(window->windowFlags() & Qt::WindowCloseButtonHint);
     });
 }
@@ -388,6 +462,73 @@ void DialogTest::layoutKeepsTheTemplatesOrderAndSizes()
                     QVERIFY2(pa.height() == pb.height(), pair.constData());
             }
         }
+    });
+}
+
+// No bit a template sets is ignored: each control built without one of its
+// bits comes out different.
+void DialogTest::everyStyleBitShowsInTheControl()
+{
+    QFETCH(int, templateId);
+
+    const DialogUnits units = UnitsOf(templateId);
+    QWidget parent;
+    for (const ControlTemplate& control : FindDialogTemplate(templateId)->controls) {
+        const QString built = ShapeOf(CreateControl(control, units, &parent));
+        for (unsigned bit = 1; bit != 0; bit <<= 1) {
+            if (!(control.style & bit))
+                continue;
+            ControlTemplate without = control;
+            without.style &= ~bit;
+            QVERIFY2(ShapeOf(CreateControl(without, units, &parent)) != built,
+                     qPrintable(QStringLiteral("\"%1\" (%2) without bit 0x%3: %4")
+                                    .arg(QString::fromUtf8(control.text))
+                                    .arg(control.id)
+                                    .arg(bit, 0, 16)
+                                    .arg(built)));
+        }
+    }
+}
+
+void DialogTest::keypadAndBoardKeepTheirGrids_data()
+{
+    QTest::addColumn<QList<QList<int>>>("grid");  // control ids, row by row
+
+    QTest::newRow("keypad, 3 rows of 4 keys")
+        << QList<QList<int>>{{DigitKeyId(1), DigitKeyId(2), DigitKeyId(3), IDC_SWAP},
+                             {DigitKeyId(4), DigitKeyId(5), DigitKeyId(6), IDC_PLUS_ONE},
+                             {DigitKeyId(7), DigitKeyId(8), DigitKeyId(9), IDC_MINUS_ONE}};
+    QTest::newRow("０ above the keypad's first column") << QList<QList<int>>{{DigitKeyId(0)}, {DigitKeyId(1)}};
+    QTest::newRow("the four digit boxes in a row")
+        << QList<QList<int>>{{DigitBoxId(1), DigitBoxId(2), DigitBoxId(3), DigitBoxId(4)}};
+}
+
+// A key or a digit box moved by one dialog unit leaves its grid: in the
+// template, where the gaps are equal to the unit, and on screen, where
+// rounding to pixels may make them differ by one but no two controls touch.
+void DialogTest::keypadAndBoardKeepTheirGrids()
+{
+    QFETCH(QList<QList<int>>, grid);
+
+    QList<QList<QRect>> units;
+    for (const QList<int>& row : grid) {
+        units << QList<QRect>{};
+        for (int id : row)
+            units.back() << TemplateRect(IDD_GAME, id);
+    }
+    QString fault = GridFault(units, 0);
+    QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("template: ") + fault));
+
+    TestDlg dialog;
+    RunModal(dialog, [&] {
+        QList<QList<QRect>> pixels;
+        for (const QList<int>& row : grid) {
+            pixels << QList<QRect>{};
+            for (int id : row)
+                pixels.back() << dialog.ItemRect(id);
+        }
+        fault = GridFault(pixels, 1);
+        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("on screen: ") + fault));
     });
 }
 
@@ -555,6 +696,40 @@ void DialogTest::keysGiveTheirCommands()
     QCOMPARE(dialog.commands, commands);
     QCOMPARE(ended, result);
     QCOMPARE(dialog.cancels, result == IDCANCEL ? 1 : 0);
+}
+
+void DialogTest::keyReachesTheWindowOnce_data()
+{
+    QTest::addColumn<int>("focusId");  // 0: the window itself has the focus
+
+    QTest::newRow("a button focused") << IDC_KEY1;
+    QTest::newRow("the list focused") << IDC_HISTORY;
+    QTest::newRow("no control focused") << 0;
+}
+
+// A key the window does not use goes on to the focused control and from
+// there, unused again, back to the window; the window is asked once all the
+// same. Up still moves the focus, as the dialog's default for arrows does.
+void DialogTest::keyReachesTheWindowOnce()
+{
+    QFETCH(int, focusId);
+
+    TestDlg dialog;
+    RunModal(dialog, [&] {
+        QWidget* focus = focusId ? dialog.GetDlgItem(focusId) : dialog.window();
+        focus->setFocus();
+        QCOMPARE(dialog.window()->focusWidget(), focus);
+        PressKey(dialog, Qt::Key_X);
+        QCOMPARE(dialog.keysDown, QList<int>{Qt::Key_X});
+        PressKey(dialog, Qt::Key_F5);
+        QCOMPARE(dialog.keysDown, (QList<int>{Qt::Key_X, Qt::Key_F5}));
+        if (focusId == IDC_KEY1) {
+            PressKey(dialog, Qt::Key_Up);
+            QCOMPARE(dialog.keysDown.size(), 3);
+            QVERIFY(dialog.window()->focusWidget() != focus);
+        }
+    });
+    QVERIFY(dialog.commands.empty());
 }
 
 void DialogTest::closeBoxAsksTheWindow()
@@ -783,6 +958,9 @@ void DialogTest::nestedWindowStacksOnItsOwner()
             QCOMPARE(score.window()->parentWidget(), main.window());
             TestDlg about(IDD_ABOUTBOX);
             RunModal(about, [&] { QCOMPARE(about.window()->parentWidget(), score.window()); });
+            // A template with a taskbar button of its own stacks on nothing.
+            TestDlg another(IDD_GAME);
+            RunModal(another, [&] { QCOMPARE(another.window()->parentWidget(), nullptr); });
             QTest::keyClick(score.GetDlgItem(IDC_CLEAR), Qt::Key_Escape);
         });
         QCOMPARE(ended, IDCANCEL);

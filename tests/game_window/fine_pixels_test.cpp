@@ -21,6 +21,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -129,6 +130,49 @@ std::pair<int, int> FirstGlyphColumns(const QImage& image)
     return {first, last};
 }
 
+// The widths of the runs of ink along the middle row of the ink in image.
+QList<int> StrokeWidths(const QImage& image, bool (*ink)(QRgb))
+{
+    auto inkedRow = [&](int y) {
+        for (int x = 0; x < image.width(); ++x)
+            if (ink(image.pixel(x, y)))
+                return true;
+        return false;
+    };
+    int top = 0;
+    while (top < image.height() && !inkedRow(top))
+        ++top;
+    int bottom = image.height() - 1;
+    while (bottom > top && !inkedRow(bottom))
+        --bottom;
+    QList<int> widths;
+    const int middle = (top + bottom) / 2;
+    for (int x = 0; x < image.width() && top < image.height(); ++x) {
+        if (!ink(image.pixel(x, middle)))
+            continue;
+        int width = 0;
+        while (x < image.width() && ink(image.pixel(x, middle))) {
+            ++width;
+            ++x;
+        }
+        widths << width;
+    }
+    return widths;
+}
+
+// A digit box paints blue on black, the history black on white.
+bool IsBlueInk(QRgb pixel) { return qBlue(pixel) > 125 && qRed(pixel) < 100; }
+bool IsBlackInk(QRgb pixel) { return qGray(pixel) < 128; }
+
+// Where a control paints its text: a label inside its edge, the list on its
+// first line.
+QImage TextArea(QWidget* control)
+{
+    if (auto* list = qobject_cast<QListWidget*>(control))
+        return list->viewport()->grab(list->visualItemRect(list->item(0))).toImage();
+    return control->grab(control->contentsRect()).toImage();
+}
+
 // Hides 1234 for every round.
 RandomSource Deal1234()
 {
@@ -144,6 +188,8 @@ private slots:
     void initTestCase();
     void heavyWeightsOverstrikeOnlyWithoutAFace_data();
     void heavyWeightsOverstrikeOnlyWithoutAFace();
+    void overstrikeWidensEachStroke_data();
+    void overstrikeWidensEachStroke();
     void afterALostRound();
     void atEachScaleFactor_data();
     void atEachScaleFactor();
@@ -199,6 +245,48 @@ void FinePixelsTest::heavyWeightsOverstrikeOnlyWithoutAFace()
     const QString word = QStringLiteral("ブー！");
     QCOMPARE(QFontMetrics(painted.font).horizontalAdvance(word),
              QFontMetrics(regular).horizontalAdvance(word) + 3);
+}
+
+void FinePixelsTest::overstrikeWidensEachStroke_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::newRow("a digit box, heavy") << DigitBoxId(1);
+    QTest::newRow("the history, bold") << IDC_HISTORY;
+}
+
+// The heavy and bold fonts of the game have no face of their weight, so each
+// stroke is drawn twice, a pixel apart: a pixel wider than the face's own.
+void FinePixelsTest::overstrikeWidensEachStroke()
+{
+    QFETCH(int, id);
+
+    RoundState round(Deal1234());
+    RecordStore record;
+    CScoreDlg score(record);
+    CManualDlg manual;
+    CGameDlg game(round, record, score, manual);
+    RunModal(game, [&] {
+        QWidget* control = game.GetDlgItem(id);
+        if (control->devicePixelRatio() != 1)
+            QSKIP("one logical pixel is one device pixel only at scale 1");
+        const bool list = id == IDC_HISTORY;
+        if (list)
+            game.ListAddString(id, QStringLiteral("1"));
+        else
+            game.SetDlgItemText(id, QStringLiteral("1"));
+        const auto ink = list ? IsBlackInk : IsBlueInk;
+        const QList<int> drawn = StrokeWidths(TextArea(control), ink);
+        // The face's own strokes, laid out as the overstrike lays them out:
+        // the font it paints with, painted once.
+        const PaintedFont painted = PaintedFontFor(control->font());
+        QVERIFY(painted.overstrike);
+        control->setFont(painted.font);
+        const QList<int> own = StrokeWidths(TextArea(control), ink);
+        QVERIFY(!own.isEmpty());
+        QCOMPARE(drawn.size(), own.size());
+        for (qsizetype i = 0; i < own.size(); ++i)
+            QCOMPARE(drawn[i], own[i] + 1);
+    });
 }
 
 // Ten tries of 5678 against 1234, all pressed on the window's own controls.

@@ -399,6 +399,8 @@ private slots:
     void accessibleBoardAfterLoss();
     void repeatedResultAnnounced();
     void accessibleControls();
+    void toolTipsNameTheKeys_data();
+    void toolTipsNameTheKeys();
 };
 
 void GameWindowTest::initialState()
@@ -939,7 +941,7 @@ void GameWindowTest::windowMenuOpensVersionBox_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
-    QTest::addColumn<bool>("onFocusedButton");  // else on the window itself
+    QTest::addColumn<bool>("onFocusedButton");  // else the window itself has the focus
 
     QTest::newRow("alt+space") << int(Qt::Key_Space) << int(Qt::AltModifier) << false;
     QTest::newRow("alt+space on exit") << int(Qt::Key_Space) << int(Qt::AltModifier) << true;
@@ -983,8 +985,9 @@ void GameWindowTest::windowMenuOpensVersionBox()
                 QTest::keyClick(menu, Qt::Key_A);
             },
             QStringLiteral("the window menu"));
-        QWidget* target = onFocusedButton ? session.window()->focusWidget() : session.window();
-        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (!onFocusedButton)
+            session.window()->setFocus();
+        PressKey(session.game(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
         QCOMPARE(OpenWindowCaptions().count(aboutCaption), 0);
         QVERIFY(session.game().IsOpen());
@@ -1449,9 +1452,10 @@ void GameWindowTest::accessibleControls()
             QCOMPARE(box->role(), QAccessible::StaticText);
             QVERIFY(!box->state().invisible);
         }
-        QVERIFY(QAccessible::queryAccessibleInterface(session.window())
-                    ->text(QAccessible::Description)
-                    .contains(Utf8("Sで入れ替え")));
+        const QString keyList =
+            QAccessible::queryAccessibleInterface(session.window())->text(QAccessible::Description);
+        for (const char* key : {"0～9で", "+で", "←と→で", "Shift+←とShift+→で", "Sで", "Tで", "F1で"})
+            QVERIFY2(keyList.contains(Utf8(key)), qPrintable(keyList));
 
         QCOMPARE(session.AccessibleName(IDC_HISTORY), Utf8("はずれデータ"));
         session.EnterBoard("5678");
@@ -1464,6 +1468,38 @@ void GameWindowTest::accessibleControls()
         QCOMPARE(history->child(0)->role(), QAccessible::ListItem);
         QCOMPARE(history->child(0)->text(QAccessible::Name), Utf8("【1】5678   0B 0H"));
         QCOMPARE(history->child(1)->text(QAccessible::Name), Utf8("【2】5678   0B 0H"));
+    }});
+}
+
+void GameWindowTest::toolTipsNameTheKeys_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("tip");
+
+    QTest::newRow("０") << DigitKeyId(0) << Utf8("選択中の桁にこの数字を入れる（0 キー）");
+    QTest::newRow("７") << DigitKeyId(7) << Utf8("選択中の桁にこの数字を入れる（7 キー）");
+    QTest::newRow("＋１") << IDC_PLUS_ONE << Utf8("選択中の数字を１増やす（+ キー）");
+    QTest::newRow("－１") << IDC_MINUS_ONE << Utf8("選択中の数字を１減らす（- キー）");
+    QTest::newRow("←→") << IDC_SWAP << Utf8("選択とマークの数字を入れ替える（S キー）");
+    QTest::newRow("TRY") << IDC_TRY << Utf8("TRYする（T キー）");
+    QTest::newRow("exit") << IDOK << Utf8("ゲームを終わる（Esc キー）");
+    QTest::newRow("help") << ID_HELP << Utf8("説明書を開く（F1 キー）");
+    QTest::newRow("next game, which has no key") << IDC_NEXT_GAME << Utf8("次のゲームを始める");
+    QTest::newRow("score, which has no key") << IDC_SCORE << Utf8("成績を見る");
+}
+
+// Every button tells, where the pointer rests on it, what it does and the
+// key that does the same.
+void GameWindowTest::toolTipsNameTheKeys()
+{
+    QFETCH(int, id);
+    QFETCH(QString, tip);
+
+    Session session;
+    session.Play({[&] {
+        QCOMPARE(session.game().GetDlgItem(id)->toolTip(), tip);
+        for (const QPushButton* button : session.window()->findChildren<QPushButton*>())
+            QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->text()));
     }});
 }
 
