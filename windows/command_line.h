@@ -20,19 +20,3 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 // status: 0 for the usage and the version, 2 for a refusal, 1 when the
 // usage or version could not be written.
 int AnswerCommandLine(const CommandLine& line, std::ostream& out, std::ostream& err);
-
-// The argument list the toolkit is given: the program's name and nothing
-// else. It must outlive the application object, which keeps references.
-class ProgramNameOnly {
-public:
-    explicit ProgramNameOnly(char* program) : argv_{program, nullptr} {}
-    ProgramNameOnly(const ProgramNameOnly&) = delete;
-    ProgramNameOnly& operator=(const ProgramNameOnly&) = delete;
-
-    int& argc() { return argc_; }
-    char** argv() { return argv_; }
-
-private:
-    int argc_ = 1;
-    char* argv_[2];
-};
