@@ -11,7 +11,8 @@ build="$here/build"
 build_packages=(g++ cmake make qt6-base-dev fonts-ipafont-gothic)
 test_packages=(xvfb xauth xdotool x11-utils libx11-dev desktop-file-utils appstream
                appstream-compose imagemagick librsvg2-bin dbus at-spi2-core python3-pyatspi
-               fonts-dejavu-core libglib2.0-bin qt6-base-private-dev)
+               fonts-dejavu-core libglib2.0-bin qt6-base-private-dev qt6-wayland weston
+               libweston-10-dev pkgconf)
 package_packages=(dpkg-dev lintian)
 
 install_missing() {
