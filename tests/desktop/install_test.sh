@@ -141,8 +141,10 @@ for key in 'Shift+F10' 'main row or the keypad' 'Right selects box 1 and Left bo
 done
 
 # The screenshot, as the metainfo names it once the tagged repository is
-# published, and its size as it really is.
-screenshot=$share/numapp/screenshot.png
+# published, and its size as it really is there. Nothing installed reads
+# it, so it is not installed.
+screenshot=$(dirname "$0")/../../resources/desktop/screenshot.png
+[ ! -e "$share/numapp" ] || fail "something is installed in $share/numapp, which nothing installed reads"
 image=$(grep -o '<image type="source"[^<]*</image>' "$metainfo")
 case $image in
 *'>https://'*'/resources/desktop/screenshot.png</image>') ;;
@@ -153,21 +155,21 @@ if [ -s "$screenshot" ]; then
     [ "$stated" = "$(png_size "$screenshot")" ] ||
         fail "the metainfo gives the screenshot as '$stated', it is $(png_size "$screenshot")"
 else
-    fail "the screenshot is not installed"
+    fail "there is no resources/desktop/screenshot.png"
 fi
 
 # --- manual page -------------------------------------------------------------
 
-page=$share/man/man6/numapp.6.gz
+page=$share/man/man6/numapp.6
 if [ -s "$page" ]; then
     warnings=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$page" 2>&1 >/dev/null || true)
     [ -z "$warnings" ] || fail "man warns about numapp.6: $warnings"
-    zcat "$page" | grep -q '^\.SH KEYBOARD' || fail "the manual page has no keyboard section"
+    grep -q '^\.SH KEYBOARD' "$page" || fail "the manual page has no keyboard section"
 else
-    fail "no manual page numapp.6.gz"
+    fail "no manual page numapp.6"
 fi
-[ "$(readlink "$share/man/man6/numapp-launcher.6.gz")" = numapp.6.gz ] ||
-    fail "numapp-launcher.6.gz does not lead to numapp.6.gz"
+[ "$(readlink "$share/man/man6/numapp-launcher.6")" = numapp.6 ] ||
+    fail "numapp-launcher.6 does not lead to numapp.6"
 
 # --- the launcher's folder ---------------------------------------------------
 
