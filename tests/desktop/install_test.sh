@@ -160,11 +160,37 @@ fi
 
 # --- manual page -------------------------------------------------------------
 
+# Rendered in an English and a Japanese UTF-8 locale without a warning and
+# with the game's name whole. The Japanese locale is compiled into the
+# scratch folder (LOCPATH) when the machine has not generated it.
 page=$share/man/man6/numapp.6
+name_line='numapp, numapp-launcher - number-guessing game (数当てゲーム)'
 if [ -s "$page" ]; then
-    warnings=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$page" 2>&1 >/dev/null || true)
-    [ -z "$warnings" ] || fail "man warns about numapp.6: $warnings"
+    locales=(C.UTF-8)
+    if locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\?8'; then
+        locales+=(ja_JP.UTF-8)
+    elif mkdir -p "$scratch/locale" && localedef -i ja_JP -f UTF-8 "$scratch/locale/ja_JP.UTF-8" 2>/dev/null; then
+        locales+=(ja_JP.UTF-8)
+    else
+        echo "the ja_JP locale cannot be made here (no locales package?): the page is read in C.UTF-8 only"
+    fi
+    for page_locale in "${locales[@]}"; do
+        rendered=$(LOCPATH="$scratch/locale" MANWIDTH=80 LC_ALL=$page_locale man --warnings -l "$page" 2>"$scratch/man.err") ||
+            fail "man cannot render numapp.6 in $page_locale"
+        [ ! -s "$scratch/man.err" ] || fail "man warns about numapp.6 in $page_locale: $(cat "$scratch/man.err")"
+        grep -qxF "       $name_line" <<<"$rendered" ||
+            fail "in $page_locale the page's NAME reads: $(grep -A1 '^NAME' <<<"$rendered" | tail -n1)"
+    done
     grep -q '^\.SH KEYBOARD' "$page" || fail "the manual page has no keyboard section"
+    # whatis and apropos read the NAME line through mandb's index.
+    mandb -q "$share/man" >/dev/null 2>&1 || fail "mandb cannot index $share/man"
+    for program in numapp numapp-launcher; do
+        line=$(LC_ALL=C.UTF-8 whatis -M "$share/man" "$program" 2>&1 || true)
+        [ "$line" = "$(printf '%-20s - number-guessing game (数当てゲーム)' "$program (6)")" ] ||
+            fail "whatis $program says: $line"
+    done
+    found=$(LC_ALL=C.UTF-8 apropos -M "$share/man" 数当て 2>&1 || true)
+    grep -q '^numapp (6) ' <<<"$found" || fail "apropos 数当て finds: $found"
 else
     fail "no manual page numapp.6"
 fi
