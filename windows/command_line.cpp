@@ -11,7 +11,18 @@ constexpr std::string_view kUsage =
     "kept in the directory the game is started from.\n"
     "\n"
     "  --help      print this usage and exit\n"
-    "  --version   print the version and exit\n";
+    "  --version   print the version and exit\n"
+    "\n"
+    "Report bugs at <" NUMAPP_HOMEPAGE "/issues>.\n"
+    "NumApp home page: <" NUMAPP_HOMEPAGE ">\n";
+
+// The version, then the copyright and the licence, as GNU programs print them.
+constexpr std::string_view kVersion =
+    "numapp " NUMAPP_VERSION "\n"
+    "Copyright (C) 2026 NumApp developers\n"
+    "License MIT: the MIT License <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 CommandLine Refusal(const std::string& why)
 {
@@ -42,7 +53,7 @@ int AnswerCommandLine(const CommandLine& line, std::ostream& out, std::ostream& 
         out << kUsage;
         break;
     case CommandLineAction::PrintVersion:
-        out << "numapp " NUMAPP_VERSION "\n";
+        out << kVersion;
         break;
     case CommandLineAction::Refuse:
         err << "numapp: " << line.refusal << '\n';

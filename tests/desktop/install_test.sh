@@ -14,6 +14,7 @@ build=${1:?usage: install_test.sh build-directory games-folder}
 games_dir=${2:?usage: install_test.sh build-directory games-folder}
 id=io.github.numapp.NumApp
 title='数あてゲーム'
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
 for tool in Xvfb xprop xdotool desktop-file-validate appstreamcli convert compare rsvg-convert man gio python3; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
@@ -143,7 +144,7 @@ done
 # The screenshot, as the metainfo names it once the tagged repository is
 # published, and its size as it really is there. Nothing installed reads
 # it, so it is not installed.
-screenshot=$(dirname "$0")/../../resources/desktop/screenshot.png
+screenshot=$source_dir/resources/desktop/screenshot.png
 [ ! -e "$share/numapp" ] || fail "something is installed in $share/numapp, which nothing installed reads"
 image=$(grep -o '<image type="source"[^<]*</image>' "$metainfo")
 case $image in
@@ -196,6 +197,12 @@ else
 fi
 [ "$(readlink "$share/man/man6/numapp-launcher.6")" = numapp.6 ] ||
     fail "numapp-launcher.6 does not lead to numapp.6"
+
+# The page and the metainfo name the version debian/changelog sets.
+version=$(sed -n '1s/^numapp (\([^)]*\)).*/\1/p' "$source_dir/debian/changelog")
+grep -q "^\.TH NUMAPP 6 [0-9-]* \"NumApp $version\"" "$page" ||
+    fail "the manual page is not of NumApp $version: $(grep '^\.TH' "$page")"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
 
 # --- the launcher's folder ---------------------------------------------------
 

@@ -63,6 +63,13 @@ expect_empty() {
     [ ! -s "$1" ] || fail "$(basename "$1") is not empty: $(cat "$1")"
 }
 
+# The version is debian/changelog's newest, then the copyright and the
+# licence in the GNU form; the usage ends with where bugs go, under the
+# package's Homepage.
+source_dir=$(dirname "$0")/../..
+version=$(sed -n '1s/^numapp (\([^)]*\)).*/\1/p' "$source_dir/debian/changelog")
+homepage=$(sed -n 's/^Homepage: *//p' "$source_dir/debian/control")
+
 # The usage and the version need no display: none is given, so answering
 # them proves no application object (which would fail without one) is made.
 run_case help -- --help
@@ -71,10 +78,16 @@ expect_empty "$err"
 [ "$(head -n1 "$out")" == 'Usage: numapp [--help | --version]' ] || fail "usage starts with \"$(head -n1 "$out")\""
 grep -qF '数当てゲーム' "$out" || fail "the usage does not name the game"
 grep -qE '^ +--version ' "$out" || fail "the usage does not list --version"
+[ "$(tail -n2 "$out")" = "Report bugs at <$homepage/issues>.
+NumApp home page: <$homepage>" ] || fail "the usage ends with: $(tail -n2 "$out")"
 
 run_case version -- --version
 expect_status 0
-expect_stream "$out" 'numapp 1.0'
+expect_stream "$out" "numapp $version
+Copyright (C) 2026 NumApp developers
+License MIT: the MIT License <https://opensource.org/licenses/MIT>.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law."
 expect_empty "$err"
 
 # A usage that cannot be written is an error, not a silent success.
