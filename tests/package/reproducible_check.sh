@@ -9,13 +9,17 @@
 # Needs what ./numapp.sh package needs (dpkg-checkbuilddeps tells what is
 # missing) and a few minutes; it is not part of ./numapp.sh test. The tests
 # are left out of both builds (nocheck): they change nothing in a package.
-# Usage: tests/package/reproducible_check.sh [JOBS]
+# Usage: tests/package/reproducible_check.sh [JOBS]   (KEEP=1 keeps the builds)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/../.." && pwd)
 jobs=${1:-4}
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+if [ "${KEEP:-0}" = 1 ]; then
+    trap 'echo "the builds are kept in $scratch"' EXIT
+else
+    trap 'rm -rf "$scratch"' EXIT
+fi
 
 (cd "$here" && dpkg-checkbuilddeps -Pnocheck) ||
     { echo "the build dependencies above are missing: apt-get build-dep $here" >&2; exit 2; }
@@ -38,7 +42,9 @@ for deb in "$scratch"/a/*.deb; do
     if cmp "$deb" "$other"; then
         echo "identical: $(basename "$deb") $(sha256sum <"$deb" | cut -d' ' -f1)"
     else
-        echo "DIFFERENT: $(basename "$deb")"
+        echo "DIFFERENT: $(basename "$deb"); what differs inside:"
+        diff <(dpkg-deb -I "$deb"; dpkg-deb -c "$deb"; dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./md5sums) \
+            <(dpkg-deb -I "$other"; dpkg-deb -c "$other"; dpkg-deb --ctrl-tarfile "$other" | tar -xOf - ./md5sums) || true
         status=1
     fi
 done
