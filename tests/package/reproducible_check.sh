@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian packages twice, as two builders would: from two clones
-# of this repository's HEAD in two folders of different depth, one after the
+# of this repository's HEAD commit in two folders of different depth, one after the
 # other (so at two times), with different time zones, locales and umasks,
 # and compares every .deb of the two builds byte for byte with cmp.
 # dpkg-buildpackage takes SOURCE_DATE_EPOCH from debian/changelog, so nothing
@@ -21,13 +21,16 @@ else
     trap 'rm -rf "$scratch"' EXIT
 fi
 
+# One commit for both, whatever is committed meanwhile.
+commit=$(git -C "$here" rev-parse HEAD)
 (cd "$here" && dpkg-checkbuilddeps -Pnocheck) ||
     { echo "the build dependencies above are missing: apt-get build-dep $here" >&2; exit 2; }
 
 # build NAME FOLDER TZ LOCALE UMASK: one build, its packages left in FOLDER/..
 build() {
     local name=$1 folder=$2
-    git clone --quiet --no-local "$here" "$folder"
+    git clone --quiet --no-local --no-checkout "$here" "$folder"
+    git -C "$folder" checkout --quiet --detach "$commit"
     echo "== build $name in $folder at $(date -u +%H:%M:%S) (TZ=$3, LC_ALL=$4, umask $5)"
     (cd "$folder" && umask "$5" && env TZ="$3" LC_ALL="$4" DEB_BUILD_OPTIONS="nocheck parallel=$jobs" \
         dpkg-buildpackage -us -uc -b) >"$scratch/$name.log" 2>&1 ||
