@@ -4,14 +4,18 @@
 
 namespace {
 
+constexpr std::string_view kRecordFolderOption = "--record-folder";
+
 constexpr std::string_view kUsage =
-    "Usage: numapp [--help | --version]\n"
+    "Usage: numapp [--help | --version] [--record-folder FOLDER]\n"
     "数当てゲーム (NumApp): find the computer's four different digits in ten tries.\n"
     "Started without arguments it opens the game window; the record NumApp.dat is\n"
     "kept in the directory the game is started from.\n"
     "\n"
     "  --help      print this usage and exit\n"
     "  --version   print the version and exit\n"
+    "  --record-folder FOLDER\n"
+    "              keep NumApp.dat in FOLDER, made (private) when missing\n"
     "\n"
     "Report bugs at <" NUMAPP_HOMEPAGE "/issues>.\n"
     "NumApp home page: <" NUMAPP_HOMEPAGE ">\n";
@@ -26,7 +30,7 @@ constexpr std::string_view kVersion =
 
 CommandLine Refusal(const std::string& why)
 {
-    return {CommandLineAction::Refuse, why + " (try 'numapp --help')"};
+    return {CommandLineAction::Refuse, why + " (try 'numapp --help')", std::nullopt};
 }
 
 }  // namespace
@@ -36,6 +40,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
     CommandLine line;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
+        if (argument == kRecordFolderOption) {
+            if (line.recordFolder)
+                return Refusal("option '" + std::string(argument) + "' given twice");
+            if (i + 1 == argc)
+                return Refusal("option '" + std::string(argument) + "' needs a folder");
+            line.recordFolder = argv[++i];
+            continue;
+        }
         const bool isOption = argument.starts_with('-');
         if (isOption && argument != "--help" && argument != "--version")
             return Refusal("unknown option '" + std::string(argument) + "'");

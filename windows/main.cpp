@@ -35,5 +35,8 @@ int main(int argc, char** argv)
     }
     if (const QStringList missing = MissingJapaneseFonts(); !missing.isEmpty())
         return RefuseWithoutFonts(missing, std::cerr);
+    // Before the window is built, as building it opens the record.
+    if (line.recordFolder)
+        app->KeepRecordIn(*line.recordFolder);
     return app->Run();
 }

@@ -75,7 +75,7 @@ homepage=$(sed -n 's/^Homepage: *//p' "$source_dir/debian/control")
 run_case help -- --help
 expect_status 0
 expect_empty "$err"
-[ "$(head -n1 "$out")" == 'Usage: numapp [--help | --version]' ] || fail "usage starts with \"$(head -n1 "$out")\""
+[ "$(head -n1 "$out")" == 'Usage: numapp [--help | --version] [--record-folder FOLDER]' ] || fail "usage starts with \"$(head -n1 "$out")\""
 grep -qF '数当てゲーム' "$out" || fail "the usage does not name the game"
 grep -qE '^ +--version ' "$out" || fail "the usage does not list --version"
 [ "$(tail -n2 "$out")" = "Report bugs at <$homepage/issues>.
@@ -89,6 +89,13 @@ License MIT: the MIT License <https://opensource.org/licenses/MIT>.
 This is free software: you are free to change and redistribute it.
 There is NO WARRANTY, to the extent permitted by law."
 expect_empty "$err"
+
+# With a record folder, as the launcher passes one, the usage and the
+# version are answered all the same, and no folder is made.
+run_case version_from_launcher -- --record-folder "$work/version_from_launcher/data" --version
+expect_status 0
+[ "$(head -n1 "$out")" = "numapp $version" ] || fail "the version reads \"$(head -n1 "$out")\""
+[ ! -e "$work/version_from_launcher/data" ] || fail "the record folder was made"
 
 # A usage that cannot be written is an error, not a silent success.
 if [ -w /dev/full ]; then
@@ -111,6 +118,9 @@ refusals=(
     "help_and_more|--help more|numapp: unexpected argument 'more' (try 'numapp --help')"
     "two_options|--version --help|numapp: unexpected argument '--help' (try 'numapp --help')"
     "unknown_after_help|--help --verbose|numapp: unknown option '--verbose' (try 'numapp --help')"
+    "record_folder_without_folder|--record-folder|numapp: option '--record-folder' needs a folder (try 'numapp --help')"
+    "record_folder_twice|--record-folder a --record-folder b|numapp: option '--record-folder' given twice (try 'numapp --help')"
+    "record_folder_and_more|--record-folder a b|numapp: unexpected argument 'b' (try 'numapp --help')"
 )
 for refusal in "${refusals[@]}"; do
     IFS='|' read -r name arguments message <<<"$refusal"
@@ -165,6 +175,12 @@ run_display_failures() { # SUFFIX
         expect_stream "$err" "${line//@/$dir}"
     done
 }
+
+# Started by the launcher, the game fails the same way and makes no folder.
+run_case no_display_from_launcher -- --record-folder "$work/no_display_from_launcher/data"
+expect_status 1
+expect_stream "$err" "$no_x;$needs"
+[ ! -e "$work/no_display_from_launcher/data" ] || fail "the record folder was made"
 
 installed_game=$game
 if has_qt_wayland "$platforms"; then
