@@ -52,7 +52,7 @@ make_package() {
     mkdir -p "$source"
     tar -C "$here" --exclude-vcs --exclude='./build*' --exclude=NumApp.dat -cf - . | tar -C "$source" -xf -
     (cd "$source" && dpkg-buildpackage -us -uc)
-    lintian -I -E --pedantic --fail-on error,warning "$tree"/numapp_*.changes ||
+    lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental "$tree"/numapp_*.changes ||
         { echo "lintian found problems in $tree" >&2; exit 1; }
     ls "$tree"/*.deb "$tree"/*.dsc
 }
