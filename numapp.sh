@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine for NumApp, builds it, and then either starts the
 # game (./numapp.sh run), runs the whole test suite (./numapp.sh test) or makes
-# the Debian package and checks it with lintian (./numapp.sh package).
+# the Debian packages and checks them with lintian (./numapp.sh package).
 # Installs only the Debian packages that are missing, through sudo when not root.
 set -euo pipefail
 
@@ -11,8 +11,9 @@ build="$here/build"
 build_packages=(g++ cmake make qt6-base-dev fonts-ipafont-gothic)
 test_packages=(xvfb xauth xdotool x11-utils libx11-dev desktop-file-utils appstream
                appstream-compose imagemagick librsvg2-bin dbus at-spi2-core python3-pyatspi
-               fonts-dejavu-core libglib2.0-bin qt6-base-private-dev)
-package_packages=(dpkg-dev lintian)
+               fonts-dejavu-core libglib2.0-bin qt6-base-private-dev qt6-wayland weston
+               libweston-10-dev pkgconf locales man-db)
+package_packages=(dpkg-dev debhelper lintian)
 
 install_missing() {
     local missing=() package
@@ -34,25 +35,26 @@ build_targets() {
     cmake --build "$build" --parallel "$(nproc)" ${1:+--target "$@"}
 }
 
-# A tree of its own, built with Debian's hardening flags (read at the first
-# configure), so the package never carries a development build's settings. It
-# builds only what gets installed, not the tests.
+# The Debian packages, source and binary, made by dpkg-buildpackage from a
+# copy of this tree in build-package/ (dpkg-buildpackage writes beside the
+# tree it builds), then checked by lintian. The package's build dependencies
+# are installed first when any is missing.
 make_package() {
-    local tree="$here/build-package" deb
-    (
-        cd "$here"
-        export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-        CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-            LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-            cmake -S "$here" -B "$tree" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
-    )
-    cmake --build "$tree" --parallel "$(nproc)" --target numapp numapp_docs
-    rm -f "$tree"/numapp_*.deb
-    (cd "$tree" && cpack -G DEB)
-    deb=$(echo "$tree"/numapp_*.deb)
-    lintian --info "$deb" || { echo "lintian found errors in $deb" >&2; exit 1; }
-    echo "Package: $deb"
+    local tree="$here/build-package" source
+    source="$tree/numapp"
+    if ! (cd "$here" && dpkg-checkbuilddeps 2>/dev/null); then
+        local sudo=()
+        [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+        "${sudo[@]}" apt-get update
+        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y "$here"
+    fi
+    rm -rf "$tree"
+    mkdir -p "$source"
+    tar -C "$here" --exclude-vcs --exclude='./build*' --exclude=NumApp.dat -cf - . | tar -C "$source" -xf -
+    (cd "$source" && dpkg-buildpackage -us -uc)
+    lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental "$tree"/numapp_*.changes ||
+        { echo "lintian found problems in $tree" >&2; exit 1; }
+    ls "$tree"/*.deb "$tree"/*.dsc
 }
 
 case "${1:-}" in

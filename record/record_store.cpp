@@ -147,10 +147,19 @@ void RecordStore::OpenRecord()
 {
     CloseRecord();
     memory_ = {};
+    if (refusal_.kind != Kind::None) {
+        failure_ = refusal_;
+        return;
+    }
     failure_ = {Kind::None, 0, AbsolutePath()};
     if (const Problem problem = OpenFile()) {
         LoseFile(problem);
     }
+}
+
+void RecordStore::RefuseFile(const RecordFailure& why)
+{
+    refusal_ = why;
 }
 
 // Opens the file, makes it at least 20 bytes long and corrects a try sum

@@ -69,6 +69,10 @@ public:
     // When that fails the run goes on with a memory-only record of zeros:
     // see persistent().
     void OpenRecord();
+    // For a run whose record has no place to be kept: every later
+    // OpenRecord opens no file and leaves the store memory-only, with
+    // `why` as its failure().
+    void RefuseFile(const RecordFailure& why);
     // Each count is one locked write of the whole record, on the disk when
     // the call returns. A count that cannot reach the file, also one that
     // finds the lock held by someone else for seconds, goes into memory
@@ -141,4 +145,5 @@ private:
     // there. Reading refreshes it, hence mutable.
     mutable ScoreRecord memory_{};
     RecordFailure failure_;
+    RecordFailure refusal_;  // kind None: OpenRecord opens the file
 };

@@ -39,9 +39,11 @@ wait_for() {
 }
 
 # Xvfb picks a free display and writes its number to the descriptor, so
-# tests running in parallel never share a display.
+# tests running in parallel never share a display. -noreset keeps it from
+# resetting when its last client goes, which on a loaded machine can refuse
+# the next game that a test starts just then.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     if ! wait_for test -s "$work/display"; then
         echo "Xvfb did not start"

@@ -6,14 +6,29 @@
 
 namespace {
 
+constexpr std::string_view kRecordFolderOption = "--record-folder";
+
 constexpr std::string_view kUsage =
-    "Usage: numapp [--help | --version]\n"
+    "Usage: numapp [--help | --version] [--record-folder FOLDER]\n"
     "数当てゲーム (NumApp): find the computer's four different digits in ten tries.\n"
     "Started without arguments it opens the game window; the record NumApp.dat is\n"
     "kept in the directory the game is started from.\n"
     "\n"
     "  --help      print this usage and exit\n"
-    "  --version   print the version and exit\n";
+    "  --version   print the version and exit\n"
+    "  --record-folder FOLDER\n"
+    "              keep NumApp.dat in FOLDER, made (private) when missing\n"
+    "\n"
+    "Report bugs at <" NUMAPP_HOMEPAGE "/issues>.\n"
+    "NumApp home page: <" NUMAPP_HOMEPAGE ">\n";
+
+// The version, then the copyright and the licence, as GNU programs print them.
+constexpr std::string_view kVersion =
+    "numapp " NUMAPP_VERSION "\n"
+    "Copyright (C) 2026 NumApp developers\n"
+    "License MIT: the MIT License <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 constexpr std::string_view kKeysHeading =
     "\n"
@@ -22,7 +37,7 @@ constexpr std::string_view kKeysHeading =
 
 CommandLine Refusal(const std::string& why)
 {
-    return {CommandLineAction::Refuse, why + " (try 'numapp --help')"};
+    return {CommandLineAction::Refuse, why + " (try 'numapp --help')", std::nullopt};
 }
 
 }  // namespace
@@ -32,6 +47,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
     CommandLine line;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
+        if (argument == kRecordFolderOption) {
+            if (line.recordFolder)
+                return Refusal("option '" + std::string(argument) + "' given twice");
+            if (i + 1 == argc)
+                return Refusal("option '" + std::string(argument) + "' needs a folder");
+            line.recordFolder = argv[++i];
+            continue;
+        }
         const bool isOption = argument.starts_with('-');
         if (isOption && argument != "--help" && argument != "--version")
             return Refusal("unknown option '" + std::string(argument) + "'");
@@ -49,7 +72,7 @@ int AnswerCommandLine(const CommandLine& line, std::ostream& out, std::ostream& 
         out << kUsage << kKeysHeading << EnglishKeyList();
         break;
     case CommandLineAction::PrintVersion:
-        out << "numapp " NUMAPP_VERSION "\n";
+        out << kVersion;
         break;
     case CommandLineAction::Refuse:
         err << "numapp: " << line.refusal << '\n';

@@ -2,6 +2,7 @@
 // starts: the game itself, its usage or its version, or a refusal.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -10,29 +11,17 @@ enum class CommandLineAction { StartGame, PrintUsage, PrintVersion, Refuse };
 struct CommandLine {
     CommandLineAction action = CommandLineAction::StartGame;
     std::string refusal;  // why a Refuse was refused, one line without a newline
+    // From "--record-folder FOLDER": where the record is kept instead of the
+    // current directory. The next argument is taken as it is, whatever it holds.
+    std::optional<std::string> recordFolder;
 };
 
-// Only "--help" or "--version", alone, are understood; anything else given
-// is refused, so no argument can reach the toolkit and change the game.
+// Only "--help" or "--version", alone, are understood, besides one
+// "--record-folder FOLDER" anywhere; anything else given is refused, so no
+// argument can reach the toolkit and change the game.
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 
 // Prints what a usage, version or refusal asks for and returns the exit
 // status: 0 for the usage and the version, 2 for a refusal, 1 when the
 // usage or version could not be written.
 int AnswerCommandLine(const CommandLine& line, std::ostream& out, std::ostream& err);
-
-// The argument list the toolkit is given: the program's name and nothing
-// else. It must outlive the application object, which keeps references.
-class ProgramNameOnly {
-public:
-    explicit ProgramNameOnly(char* program) : argv_{program, nullptr} {}
-    ProgramNameOnly(const ProgramNameOnly&) = delete;
-    ProgramNameOnly& operator=(const ProgramNameOnly&) = delete;
-
-    int& argc() { return argc_; }
-    char** argv() { return argv_; }
-
-private:
-    int argc_ = 1;
-    char* argv_[2];
-};

@@ -1,6 +1,7 @@
 #include "game_app.h"
 
 #include "game_dlg.h"
+#include "record_folder.h"
 
 namespace {
 
@@ -28,4 +29,9 @@ bool CGameApp::InitInstance()
     game.DoModal();
     SetMainWindow(nullptr);
     return false;
+}
+
+void CGameApp::KeepRecordIn(const std::string& folder)
+{
+    EnterRecordFolder(folder, record_);
 }

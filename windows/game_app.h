@@ -7,10 +7,15 @@
 #include "score_dlg.h"
 #include "win_app.h"
 
+#include <string>
+
 class CGameApp : public CWinApp {
 public:
     CGameApp(int& argc, char** argv);
     bool InitInstance() override;
+    // Keeps the record in `folder`, made when missing and entered; when
+    // that fails the run's record lives in memory and the window says why.
+    void KeepRecordIn(const std::string& folder);
 
 private:
     RoundState round_;

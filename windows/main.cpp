@@ -3,6 +3,7 @@
 #include "start_up.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 
@@ -18,7 +19,15 @@ int main(int argc, char** argv)
     if (line.action != CommandLineAction::StartGame)
         return AnswerCommandLine(line, std::cout, std::cerr);
 
-    ProgramNameOnly toolkitArguments(argv[0]);
+    // Wayland is checked before the toolkit tries it, as libwayland would
+    // otherwise write its own lines about a compositor that is not there.
+    const PlatformChoice platforms = ChoosePlatforms(
+        std::getenv("QT_QPA_PLATFORM"),
+        WaylandCompositorAnswers(std::getenv("WAYLAND_SOCKET"), std::getenv("WAYLAND_DISPLAY"),
+                                 std::getenv("XDG_RUNTIME_DIR")));
+    if (!platforms.displayPossible)
+        return RefuseWithoutDisplay(std::cerr);
+    ToolkitArguments toolkitArguments(argv[0], platforms);
     std::optional<CGameApp> app;
     {
         const DisplayFailureGuard guard;
@@ -26,5 +35,8 @@ int main(int argc, char** argv)
     }
     if (const QStringList missing = MissingJapaneseFonts(); !missing.isEmpty())
         return RefuseWithoutFonts(missing, std::cerr);
+    // Before the window is built, as building it opens the record.
+    if (line.recordFolder)
+        app->KeepRecordIn(*line.recordFolder);
     return app->Run();
 }

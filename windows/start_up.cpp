@@ -5,11 +5,23 @@
 
 #include <QFontDatabase>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace {
+
+// What Qt takes on Linux when no platform is asked for and Wayland is not
+// tried.
+constexpr std::string_view kX11Platform = "xcb";
 
 bool IsSet(const char* value)
 {
@@ -21,14 +33,62 @@ std::string Quoted(const char* value)
     return '"' + std::string(value) + '"';
 }
 
+std::string NoDisplayLineForEnvironment()
+{
+    return NoDisplayLine(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"));
+}
+
+// A socket descriptor, closed with its owner.
+class Socket {
+public:
+    Socket() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
+    ~Socket()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool IsOpenSocket(std::string_view number)
+{
+    int fd = -1;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), fd);
+    struct stat status {};
+    return error == std::errc() && end == number.data() + number.size() && fd >= 0 && ::fstat(fd, &status) == 0
+           && S_ISSOCK(status.st_mode);
+}
+
+// Connects to the socket at `path` and hangs up again, as a knock on the door.
+bool SocketAnswers(const std::string& path)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const Socket socket;
+    return socket.get() >= 0
+           && ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+bool IsWaylandPlatform(std::string_view platform)
+{
+    return platform.starts_with("wayland");
+}
+
 // While the application object is being constructed the only fatal error
 // the toolkit raises is that no platform (no display) could be initialised.
 void StartUpMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtFatalMsg) {
-        const std::string line = NoDisplayLine(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
-                                               std::getenv("QT_QPA_PLATFORM"))
-                                 + '\n';
+        const std::string line = NoDisplayLineForEnvironment() + '\n';
         std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
         // Not exit(): the toolkit is half constructed and must not be torn down.
@@ -40,6 +100,44 @@ void StartUpMessageHandler(QtMsgType type, const QMessageLogContext& context, co
 }
 
 }  // namespace
+
+bool WaylandCompositorAnswers(const char* socketFd, const char* waylandDisplay, const char* runtimeDir)
+{
+    if (socketFd)
+        return IsOpenSocket(socketFd);
+    const std::string name = waylandDisplay ? waylandDisplay : "wayland-0";
+    if (name.starts_with('/'))
+        return SocketAnswers(name);
+    return runtimeDir && SocketAnswers(std::string(runtimeDir) + '/' + name);
+}
+
+PlatformChoice ChoosePlatforms(const char* asked, bool waylandAnswers)
+{
+    if (waylandAnswers)
+        return {};
+    if (!IsSet(asked))
+        return {true, std::string(kX11Platform)};
+    // Each entry is a platform's name, perhaps with arguments after a ':'.
+    std::string kept;
+    std::string_view rest = asked;
+    while (!rest.empty()) {
+        const std::string_view entry = rest.substr(0, rest.find(';'));
+        rest.remove_prefix(std::min(rest.size(), entry.size() + 1));
+        if (entry.empty() || IsWaylandPlatform(entry))
+            continue;
+        kept += (kept.empty() ? "" : ";") + std::string(entry);
+    }
+    return {!kept.empty(), kept};
+}
+
+ToolkitArguments::ToolkitArguments(char* program, const PlatformChoice& choice) : platforms_(choice.platforms)
+{
+    argv_[0] = program;
+    if (!platforms_.empty()) {
+        argv_[argc_++] = platformOption_.data();
+        argv_[argc_++] = platforms_.data();
+    }
+}
 
 DisplayFailureGuard::DisplayFailureGuard() : previous_(qInstallMessageHandler(StartUpMessageHandler)) {}
 
@@ -60,6 +158,12 @@ std::string NoDisplayLine(const char* display, const char* waylandDisplay, const
     if (IsSet(platform))
         tried += " through the Qt platform " + Quoted(platform);
     return "numapp: cannot open " + tried + "; 数当てゲーム needs a graphical desktop to run";
+}
+
+int RefuseWithoutDisplay(std::ostream& err)
+{
+    err << NoDisplayLineForEnvironment() << std::endl;
+    return 1;
 }
 
 QStringList MissingJapaneseFonts()

@@ -9,6 +9,44 @@
 #include <ostream>
 #include <string>
 
+// Whether a Wayland compositor answers where libwayland would look for one:
+// the descriptor in WAYLAND_SOCKET when that is set, else the socket
+// WAYLAND_DISPLAY names, an absolute path or a name in XDG_RUNTIME_DIR
+// (wayland-0 when unset). Null means unset.
+bool WaylandCompositorAnswers(const char* socketFd, const char* waylandDisplay, const char* runtimeDir);
+
+// Which Qt platforms the toolkit is to try. When no Wayland compositor
+// answers, the Wayland platforms are left out, so that libwayland is never
+// asked and cannot write its own complaints on standard error: Qt would
+// have gone on to the others anyway.
+struct PlatformChoice {
+    bool displayPossible = true;  // false: every platform asked for needs Wayland
+    std::string platforms;        // for -platform; empty leaves the choice to Qt
+};
+
+// `asked` is QT_QPA_PLATFORM, a list separated by ';'; null or empty means unset.
+PlatformChoice ChoosePlatforms(const char* asked, bool waylandAnswers);
+
+// The argument list the toolkit is given: the program's name and, when a
+// choice was made, "-platform" and the platforms. Nothing from the command
+// line reaches the toolkit. It must outlive the application object, which
+// keeps references.
+class ToolkitArguments {
+public:
+    ToolkitArguments(char* program, const PlatformChoice& choice);
+    ToolkitArguments(const ToolkitArguments&) = delete;
+    ToolkitArguments& operator=(const ToolkitArguments&) = delete;
+
+    int& argc() { return argc_; }
+    char** argv() { return argv_; }
+
+private:
+    std::string platformOption_ = "-platform";
+    std::string platforms_;
+    int argc_ = 1;
+    char* argv_[4] = {};
+};
+
 // Held while the application object is constructed. When no graphical
 // display can be opened the toolkit raises a fatal error and would abort;
 // under this guard that becomes one plain line on standard error (see
@@ -30,6 +68,10 @@ private:
 // that was tried (from DISPLAY, else WAYLAND_DISPLAY) and the platform asked
 // for in QT_QPA_PLATFORM; a null or empty value means unset.
 std::string NoDisplayLine(const char* display, const char* waylandDisplay, const char* platform);
+
+// Prints NoDisplayLine for this process's environment on `err` and returns
+// the exit status, 1.
+int RefuseWithoutDisplay(std::ostream& err);
 
 // The IPA Gothic families the windows need that this machine lacks.
 QStringList MissingJapaneseFonts();

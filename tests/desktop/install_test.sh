@@ -14,6 +14,7 @@ build=${1:?usage: install_test.sh build-directory games-folder}
 games_dir=${2:?usage: install_test.sh build-directory games-folder}
 id=io.github.numapp.NumApp
 title='数あてゲーム'
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
 for tool in Xvfb xprop xdotool desktop-file-validate appstreamcli convert compare rsvg-convert man gio python3; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
@@ -141,8 +142,10 @@ for key in 'Shift+F10' 'main row or the keypad' 'Right selects box 1 and Left bo
 done
 
 # The screenshot, as the metainfo names it once the tagged repository is
-# published, and its size as it really is.
-screenshot=$share/numapp/screenshot.png
+# published, and its size as it really is there. Nothing installed reads
+# it, so it is not installed.
+screenshot=$source_dir/resources/desktop/screenshot.png
+[ ! -e "$share/numapp" ] || fail "something is installed in $share/numapp, which nothing installed reads"
 image=$(grep -o '<image type="source"[^<]*</image>' "$metainfo")
 case $image in
 *'>https://'*'/resources/desktop/screenshot.png</image>') ;;
@@ -153,119 +156,218 @@ if [ -s "$screenshot" ]; then
     [ "$stated" = "$(png_size "$screenshot")" ] ||
         fail "the metainfo gives the screenshot as '$stated', it is $(png_size "$screenshot")"
 else
-    fail "the screenshot is not installed"
+    fail "there is no resources/desktop/screenshot.png"
 fi
 
 # --- manual page -------------------------------------------------------------
 
-page=$share/man/man6/numapp.6.gz
+# Rendered in an English and a Japanese UTF-8 locale without a warning and
+# with the game's name whole. The Japanese locale is compiled into the
+# scratch folder (LOCPATH) when the machine has not generated it.
+page=$share/man/man6/numapp.6
+name_line='numapp, numapp-launcher - number-guessing game (数当てゲーム)'
 if [ -s "$page" ]; then
-    warnings=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$page" 2>&1 >/dev/null || true)
-    [ -z "$warnings" ] || fail "man warns about numapp.6: $warnings"
-    zcat "$page" | grep -q '^\.SH KEYBOARD' || fail "the manual page has no keyboard section"
+    locales=(C.UTF-8)
+    if locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\?8'; then
+        locales+=(ja_JP.UTF-8)
+    elif mkdir -p "$scratch/locale" && localedef -i ja_JP -f UTF-8 "$scratch/locale/ja_JP.UTF-8" 2>/dev/null; then
+        locales+=(ja_JP.UTF-8)
+    else
+        echo "the ja_JP locale cannot be made here (no locales package?): the page is read in C.UTF-8 only"
+    fi
+    for page_locale in "${locales[@]}"; do
+        rendered=$(LOCPATH="$scratch/locale" MANWIDTH=80 LC_ALL=$page_locale man --warnings -l "$page" 2>"$scratch/man.err") ||
+            fail "man cannot render numapp.6 in $page_locale"
+        [ ! -s "$scratch/man.err" ] || fail "man warns about numapp.6 in $page_locale: $(cat "$scratch/man.err")"
+        grep -qxF "       $name_line" <<<"$rendered" ||
+            fail "in $page_locale the page's NAME reads: $(grep -A1 '^NAME' <<<"$rendered" | tail -n1)"
+    done
+    grep -q '^\.SH KEYBOARD' "$page" || fail "the manual page has no keyboard section"
+    # whatis and apropos read the NAME line through mandb's index.
+    mandb -q "$share/man" >/dev/null 2>&1 || fail "mandb cannot index $share/man"
+    for program in numapp numapp-launcher; do
+        line=$(LC_ALL=C.UTF-8 whatis -M "$share/man" "$program" 2>&1 || true)
+        [ "$line" = "$(printf '%-20s - number-guessing game (数当てゲーム)' "$program (6)")" ] ||
+            fail "whatis $program says: $line"
+    done
+    found=$(LC_ALL=C.UTF-8 apropos -M "$share/man" 数当て 2>&1 || true)
+    grep -q '^numapp (6) ' <<<"$found" || fail "apropos 数当て finds: $found"
 else
-    fail "no manual page numapp.6.gz"
+    fail "no manual page numapp.6"
 fi
-[ "$(readlink "$share/man/man6/numapp-launcher.6.gz")" = numapp.6.gz ] ||
-    fail "numapp-launcher.6.gz does not lead to numapp.6.gz"
+[ "$(readlink "$share/man/man6/numapp-launcher.6")" = numapp.6 ] ||
+    fail "numapp-launcher.6 does not lead to numapp.6"
+
+# The page and the metainfo name the version debian/changelog sets.
+version=$(sed -n '1s/^numapp (\([^)]*\)).*/\1/p' "$source_dir/debian/changelog")
+grep -q "^\.TH NUMAPP 6 [0-9-]* \"NumApp $version\"" "$page" ||
+    fail "the manual page is not of NumApp $version: $(grep '^\.TH' "$page")"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
 
 # --- the launcher's folder ---------------------------------------------------
 
-# The installed launcher beside a stand-in game that reports where it was
-# started, so that every way of naming the folder can be tried.
+# The installed launcher beside a stand-in game that writes down the
+# arguments it was given, one per NUL, so that every way of naming the
+# folder can be tried: the launcher only names it (the game makes it).
 stand_in=$scratch/stand-in
 mkdir "$stand_in"
 cp "$launcher" "$stand_in/"
-printf '#!/bin/sh\npwd >"%s/started-in"\n' "$scratch" >"$stand_in/numapp"
+printf '#!/bin/sh\nprintf "%%s\\0" "$@" >"%s/arguments"\n' "$scratch" >"$stand_in/numapp"
 chmod +x "$stand_in/numapp"
+# A symbolic link elsewhere to the launcher, as a user's ~/bin may hold.
+mkdir "$scratch/links"
+ln -s "$stand_in/numapp-launcher" "$scratch/links/numapp"
+ln -s ../stand-in/numapp-launcher "$scratch/links/relative"
 
-launch_in() { # HOME XDG_DATA_HOME (or "-" for unset) expected-folder
-    rm -f "$scratch/started-in"
-    local xdg=(XDG_DATA_HOME="$2")
-    [ "$2" = - ] && xdg=(-u XDG_DATA_HOME)
-    (cd "$scratch" && env "${xdg[@]}" HOME="$1" "$stand_in/numapp-launcher") ||
-        { fail "the launcher failed with HOME=$1 XDG_DATA_HOME=$2"; return; }
-    [ "$(cat "$scratch/started-in" 2>/dev/null)" = "$3" ] ||
-        fail "with XDG_DATA_HOME=$2 the game started in '$(cat "$scratch/started-in" 2>/dev/null)', not $3"
-    [ "$(stat -c %a "$3" 2>/dev/null)" = 700 ] || fail "the folder $3 is not private (mode 700)"
+# launch_with HOW HOME XDG_DATA_HOME (or "-" for unset) EXPECTED-FOLDER
+# HOW is the name the launcher is started by, from $scratch/run with CDPATH
+# exported: cd must not be led astray by it, nor say anything.
+mkdir "$scratch/run" "$scratch/run/links"
+launch_with() {
+    rm -f "$scratch/arguments"
+    local xdg=(XDG_DATA_HOME="$3")
+    [ "$3" = - ] && xdg=(-u XDG_DATA_HOME)
+    local home=(HOME="$2")
+    [ "$2" = - ] && home=(-u HOME)
+    (cd "$scratch/run" && env "${xdg[@]}" "${home[@]}" CDPATH="$scratch:/" "$1" --version) \
+        >"$scratch/launcher.out" 2>&1 || { fail "the launcher ($1) failed: $(cat "$scratch/launcher.out")"; return; }
+    [ ! -s "$scratch/launcher.out" ] || fail "the launcher ($1) printed: $(cat "$scratch/launcher.out")"
+    local expected
+    expected=$(printf '%s\0' --record-folder "$4" --version | od -c)
+    [ "$(od -c <"$scratch/arguments" 2>/dev/null)" = "$expected" ] ||
+        fail "started as $1 with XDG_DATA_HOME='$3', the game got: $(tr '\0' ' ' <"$scratch/arguments" 2>/dev/null)"
 }
-launch_in "$scratch/home1" "$scratch/xdg" "$scratch/xdg/numapp"
-launch_in "$scratch/home2" - "$scratch/home2/.local/share/numapp"
-launch_in "$scratch/home3" "" "$scratch/home3/.local/share/numapp"
-launch_in "$scratch/home4" relative/data "$scratch/home4/.local/share/numapp"
-[ ! -e "$scratch/relative" ] || fail "a relative XDG_DATA_HOME was used"
-
-# A folder that is already there is used as it is.
-rm -f "$scratch/started-in"
-mkdir -m 755 "$scratch/shared" "$scratch/shared/numapp"
-(cd "$scratch" && env XDG_DATA_HOME="$scratch/shared" "$stand_in/numapp-launcher") ||
-    fail "the launcher failed on an existing folder"
-[ "$(stat -c %a "$scratch/shared/numapp")" = 755 ] || fail "the launcher changed an existing folder's mode"
-
-# A folder that cannot be made: a message on standard error, exit 1, no game.
-rm -f "$scratch/started-in"
-touch "$scratch/not-a-folder"
-status=0
-(cd "$scratch" && env XDG_DATA_HOME="$scratch/not-a-folder" "$stand_in/numapp-launcher") \
-    2>"$scratch/launcher.err" || status=$?
-[ "$status" = 1 ] || fail "the launcher exited $status when the folder could not be made"
-grep -qF "$scratch/not-a-folder/numapp" "$scratch/launcher.err" ||
-    fail "the launcher's message does not name the folder: $(cat "$scratch/launcher.err")"
-[ ! -e "$scratch/started-in" ] || fail "the game was started without its folder"
+launch_with "$stand_in/numapp-launcher" "$scratch/home" "$scratch/xdg" "$scratch/xdg/numapp"
+launch_with "$stand_in/numapp-launcher" "$scratch/home" - "$scratch/home/.local/share/numapp"
+launch_with "$stand_in/numapp-launcher" "$scratch/home" "" "$scratch/home/.local/share/numapp"
+launch_with "$stand_in/numapp-launcher" "$scratch/home" relative/data "$scratch/home/.local/share/numapp"
+launch_with "$stand_in/numapp-launcher" - - ""
+launch_with "$stand_in/numapp-launcher" relative - ""
+launch_with ../stand-in/numapp-launcher "$scratch/home" - "$scratch/home/.local/share/numapp"
+launch_with "$scratch/links/numapp" "$scratch/home" - "$scratch/home/.local/share/numapp"
+launch_with "$scratch/links/relative" "$scratch/home" - "$scratch/home/.local/share/numapp"
+ln -s ../../links/numapp "$scratch/run/links/numapp"
+launch_with links/numapp "$scratch/home" - "$scratch/home/.local/share/numapp"
+# Values a shell would run or split, were they not quoted: passed as they are.
+for hostile in "$scratch/with space" "$scratch/\$(touch canary)" "$scratch/\`touch canary\`" \
+    "$scratch/q\"uo'te" "$scratch/new
+line" "$scratch/*" "$scratch/-rf"; do
+    launch_with "$stand_in/numapp-launcher" "$scratch/home" "$hostile" "$hostile/numapp"
+done
+[ -z "$(find "$scratch" -name canary)" ] || fail "a command in XDG_DATA_HOME was run"
+[ ! -e "$scratch/relative" ] && [ ! -e "$scratch/run/relative" ] || fail "a relative XDG_DATA_HOME was used"
+[ ! -e "$scratch/home" ] || fail "the launcher made a folder itself"
 
 # --- a prefix the entry's command line must quote ------------------------------
 
 # Installed where the path has a space and a dollar sign, the entry is still
 # valid and GLib's launcher (gio), reading its Exec as a desktop does, starts
-# the launcher there; a stand-in game reports the folder it was started in.
+# the launcher there; a stand-in game reports the folder it was given.
 odd_prefix="$scratch/odd prefix \$HOME"
 cmake --install "$build" --prefix "$odd_prefix" >"$scratch/install-odd.log" ||
     { cat "$scratch/install-odd.log"; exit 1; }
 odd_entry=$odd_prefix/share/applications/$id.desktop
 desktop-file-validate "$odd_entry" || fail "desktop-file-validate rejects the entry under '$odd_prefix'"
-printf '#!/bin/sh\npwd >"%s/started-in"\n' "$scratch" >"$odd_prefix/$games_dir/numapp"
-rm -f "$scratch/started-in"
+cp "$stand_in/numapp" "$odd_prefix/$games_dir/numapp"
+rm -f "$scratch/arguments"
 env XDG_DATA_HOME="$scratch/odd-data" gio launch "$odd_entry" 2>"$scratch/gio.err" ||
     fail "gio cannot launch the entry under '$odd_prefix': $(cat "$scratch/gio.err")"
-if wait_for test -s "$scratch/started-in"; then
-    [ "$(cat "$scratch/started-in")" = "$scratch/odd-data/numapp" ] ||
-        fail "the entry under '$odd_prefix' started the game in $(cat "$scratch/started-in")"
+if wait_for test -s "$scratch/arguments"; then
+    [ "$(tr '\0' '|' <"$scratch/arguments")" = "--record-folder|$scratch/odd-data/numapp|" ] ||
+        fail "the entry under '$odd_prefix' gave the game: $(tr '\0' ' ' <"$scratch/arguments")"
 else
     fail "the entry under '$odd_prefix' started nothing: Exec=$(sed -n 's/^Exec=//p' "$odd_entry")"
 fi
+
+# A prefix no desktop could start the game from is refused, when configuring
+# and when installing, saying why; nothing is installed there.
+refusal='no desktop can start a program whose path holds a % or a backslash'
+for unlaunchable in "$scratch/50%" "$scratch/back\\slash"; do
+    status=0
+    cmake --install "$build" --prefix "$unlaunchable" >"$scratch/refused.log" 2>&1 || status=$?
+    [ "$status" != 0 ] || fail "cmake --install accepted the prefix '$unlaunchable'"
+    grep -qF "$refusal" <<<"$(tr -s ' \n' ' ' <"$scratch/refused.log")" ||
+        fail "installing in '$unlaunchable' said: $(cat "$scratch/refused.log")"
+    [ ! -e "$unlaunchable" ] || fail "something was installed in '$unlaunchable'"
+done
+status=0
+cmake -S "$source_dir" -B "$scratch/refused-build" -DCMAKE_INSTALL_PREFIX:STRING="$scratch/50%" \
+    >"$scratch/refused.log" 2>&1 || status=$?
+[ "$status" != 0 ] || fail "configuring with the prefix '$scratch/50%' was accepted"
+grep -qF "$refusal" <<<"$(tr -s ' \n' ' ' <"$scratch/refused.log")" ||
+    fail "configuring with the prefix '$scratch/50%' said: $(tail -n 5 "$scratch/refused.log")"
 
 # --- the game from its menu entry on a real X server -------------------------
 
 start_xvfb || { fail "no X server"; exit 1; }
 
-data_home=$scratch/data
-mkdir "$scratch/menu-cwd"
-(cd "$scratch/menu-cwd" && exec env HOME="$scratch/home" XDG_DATA_HOME="$data_home" \
-    QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 "$launcher") >"$scratch/game.log" 2>&1 &
-game_pid=$!
+# Each case is NAME|XDG_DATA_HOME under $scratch/menu|RECORD-FOLDER ("" when
+# none can be made): the real game started by the entry's command from a
+# directory of its own. Where the folder can be made, the record is there
+# and the folder private; where it cannot, the game still comes up, shows
+# its warning box and makes no NumApp.dat anywhere. Nothing is written
+# outside the record's folder, and no command in a name is run.
+menu_cases=(
+    "plain|data|data/numapp"
+    "hostile names|odd \$(touch canary) \`touch canary\` \"q\" 'q'
+line|odd \$(touch canary) \`touch canary\` \"q\" 'q'
+line/numapp"
+    "a file in the way|not-a-folder|"
+)
+menu=$scratch/menu
+mkdir "$menu"
+touch "$menu/not-a-folder"
+case_number=0
+for menu_case in "${menu_cases[@]}"; do
+    name=${menu_case%%|*}
+    rest=${menu_case#*|}
+    data_home=$menu/${rest%%|*}
+    folder=${rest#*|}
+    folder=${folder:+$menu/$folder}
+    case_number=$((case_number + 1))
+    cwd=$scratch/menu-cwd-$case_number
+    mkdir "$cwd"
+    before=$(find "$menu" | sort)
+    (cd "$cwd" && exec env HOME="$scratch/menu-home" XDG_DATA_HOME="$data_home" \
+        QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 "$launcher") >"$scratch/game.log" 2>&1 &
+    game_pid=$!
 
-window=
-game_window_shown() {
-    kill -0 "$game_pid" 2>/dev/null || return 1
-    window=$(xdotool search --onlyvisible --pid "$game_pid" --name "^${title}\$" 2>/dev/null | head -n1)
-    [ -n "$window" ]
-}
-if wait_for game_window_shown; then
+    window=
+    game_window_shown() {
+        kill -0 "$game_pid" 2>/dev/null || return 1
+        window=$(xdotool search --onlyvisible --pid "$game_pid" --name "^${title}\$" 2>/dev/null | head -n1)
+        [ -n "$window" ]
+    }
+    # The warning box carries the game's title, numapp.
+    warning_shown() {
+        kill -0 "$game_pid" 2>/dev/null &&
+            xdotool search --onlyvisible --pid "$game_pid" --name '^numapp$' >/dev/null 2>&1
+    }
+    if ! wait_for game_window_shown; then
+        cat "$scratch/game.log"
+        fail "[$name] no window \"$title\" appeared from the entry's command"
+        stop "$game_pid"
+        continue
+    fi
     class=$(xprop -id "$window" WM_CLASS)
     [ "$class" = "WM_CLASS(STRING) = \"numapp\", \"$wm_class\"" ] ||
-        fail "the window's class is '$class', the entry expects \"$wm_class\""
-    record=$data_home/numapp/NumApp.dat
-    if [ -f "$record" ]; then
-        [ "$(stat -c %s "$record")" = 20 ] || fail "NumApp.dat has $(stat -c %s "$record") bytes, not 20"
+        fail "[$name] the window's class is '$class', the entry expects \"$wm_class\""
+    if [ -n "$folder" ]; then
+        record=$folder/NumApp.dat
+        [ "$(stat -c %s "$record" 2>/dev/null)" = 20 ] || fail "[$name] the game made no 20-byte $record"
+        [ "$(stat -c %a "$folder")" = 700 ] || fail "[$name] the record's folder is not private (mode 700)"
+        expected=$(printf "%s\n" "$before" "$menu/${rest%%|*}" "$folder" "$record" | sort)
     else
-        fail "the game started from the menu made no $record"
+        wait_for warning_shown || fail "[$name] the game showed no warning that its record is not kept"
+        expected=$before
     fi
-    [ "$(stat -c %a "$data_home/numapp")" = 700 ] || fail "the record's folder is not private (mode 700)"
-    [ ! -e "$scratch/menu-cwd/NumApp.dat" ] || fail "the record was made in the menu's directory"
-else
-    cat "$scratch/game.log"
-    fail "no window \"$title\" appeared from the entry's command"
-fi
+    [ "$(find "$menu" | sort)" = "$expected" ] ||
+        fail "[$name] the game wrote elsewhere: $(diff <(echo "$expected") <(find "$menu" | sort) | grep '^>')"
+    [ -z "$(ls -A "$cwd")" ] || fail "[$name] the game wrote in the directory it was started from"
+    [ -z "$(find "$scratch" -name canary)" ] || fail "[$name] a command in XDG_DATA_HOME was run"
+    stop "$game_pid"
+    game_pid=
+done
 
 [ "$failures" -eq 0 ] || { echo "$failures checks failed"; exit 1; }
 echo "installed tree, entry, metainfo, icons, manual page and menu start all hold"

@@ -6,6 +6,7 @@
 #include "game_dlg.h"
 #include "manual_dlg.h"
 #include "modal_steps.h"
+#include "record_folder.h"
 #include "record_file.h"
 #include "round.h"
 #include "score_dlg.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
@@ -149,6 +151,7 @@ public:
 
     CGameDlg& game() { return *game_; }
     const RecordStore& record() const { return record_; }
+    RecordStore& record() { return record_; }
     QDialog* window() const { return game_ ? game_->window() : nullptr; }
     RoundState& round() { return round_; }
     CManualDlg& manual() { return manual_; }
@@ -375,6 +378,7 @@ private slots:
     void leaving_data();
     void leaving();
     void recordNotSaved();
+    void recordFolderCannotBeMade();
     void recordLockedByAnotherProgram();
     void recordCutShortWhileOpen();
     void windowMenuOpensVersionBox_data();
@@ -857,6 +861,31 @@ void GameWindowTest::recordNotSaved()
         QCOMPARE(session.asked().size(), std::size_t{1});
     });
     QVERIFY(QFileInfo(QStringLiteral("NumApp.dat")).isDir());
+}
+
+// The launcher names a record folder that cannot be made (a file is in its
+// way): the window still comes up, says which folder and why, and the game
+// plays on in memory without making NumApp.dat where it was started.
+void GameWindowTest::recordFolderCannotBeMade()
+{
+    QFile plain(QStringLiteral("data"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString folder = QDir::current().absoluteFilePath(QStringLiteral("data/numapp"));
+    Session session;
+    QVERIFY(!EnterRecordFolder(QFile::encodeName(folder).toStdString(), session.record()));
+    session.Play([&] {
+        QTRY_COMPARE(session.asked().size(), std::size_t{1});
+        QVERIFY(session.askedOverWindow().front());
+        QCOMPARE(session.asked().front().text, Utf8(kTextRecordNotSaved) + u'\n' + folder
+                                                   + Utf8("/NumApp.dat：ファイルの場所が見つかりません"));
+        session.EnterBoard("1234");
+        session.Click(IDC_TRY);
+        QCOMPARE(session.Text(IDC_RESULT), Utf8("大当り"));
+        QCOMPARE(session.record().totalWins(), 1);
+    });
+    QCOMPARE(session.asked().size(), std::size_t{1});
+    QVERIFY(!QFileInfo::exists(QStringLiteral("NumApp.dat")));
 }
 
 // Another program keeps a read lock on NumApp.dat from before the start.

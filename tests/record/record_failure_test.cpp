@@ -5,6 +5,7 @@
 // record, and never lose a count without saying so.
 #include "record_store.h"
 #include "child_process.h"
+#include "descriptor.h"
 #include "record_file.h"
 #include "scratch_dir.h"
 #include "test_main.h"
@@ -36,23 +37,6 @@ QByteArray DescriptorBytes(int fd)
     }
     return bytes;
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Another program's open-file-description lock on the record's 20 bytes,
 // held for the object's life.

@@ -301,6 +301,25 @@ private slots:
         QCOMPARE(child.Wait(), 0);
         QCOMPARE(ReadFileBytes(), existing);
     }
+
+    // A run whose record has no place: no file is made where the game
+    // happens to be, every open keeps the reason, and counting goes on in
+    // memory.
+    void refusedFileLeavesTheRecordInMemory()
+    {
+        RecordStore store;
+        store.RefuseFile({RecordFailure::Kind::CannotOpen, ENOTDIR, "/nowhere/numapp/NumApp.dat"});
+        for (int open = 0; open < 2; ++open) {
+            store.OpenRecord();
+            QVERIFY(!store.persistent());
+            QCOMPARE(store.failure().kind, RecordFailure::Kind::CannotOpen);
+            QCOMPARE(store.failure().error, ENOTDIR);
+            QCOMPARE(store.failure().path, std::string("/nowhere/numapp/NumApp.dat"));
+            QVERIFY(!QFileInfo::exists(RecordStore::kFileName));
+            store.CountWin(4);
+            QCOMPARE(CountersOf(store), (RecordCounters{1, 0, 1, 0, 4}));
+        }
+    }
 };
 
 NUMAPP_TEST_MAIN(QCoreApplication, RecordStoreTest)

@@ -1,6 +1,8 @@
 // The start-up checks: the line for a missing display, the message output
 // while the application object is made, and the refusal without fonts.
+#include "descriptor.h"
 #include "dialog.h"
+#include "scratch_dir.h"
 #include "start_up.h"
 #include "test_main.h"
 #include "win_app.h"
@@ -8,8 +10,14 @@
 #include <QLoggingCategory>
 #include <QTest>
 
+#include <cstring>
 #include <optional>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 // Categories the toolkit warns in while it fails to open a display.
 Q_LOGGING_CATEGORY(lcXcb, "qt.qpa.xcb")
@@ -29,6 +37,20 @@ void RecordingHandler(QtMsgType, const QMessageLogContext&, const QString& messa
     Received() << message;
 }
 
+// A Unix socket bound at `path`; listening, it is a compositor's socket,
+// not listening it is one left behind by a compositor that has gone.
+Descriptor BoundSocket(const QByteArray& path, bool listening)
+{
+    Descriptor socket(::socket(AF_UNIX, SOCK_STREAM, 0));
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+        || (listening && ::listen(socket.get(), 4) != 0))
+        qFatal("cannot make the socket %s", path.constData());
+    return socket;
+}
+
 }  // namespace
 
 class StartUpTest : public QObject {
@@ -37,6 +59,11 @@ class StartUpTest : public QObject {
 private slots:
     void noDisplayLineNamesWhatWasTried_data();
     void noDisplayLineNamesWhatWasTried();
+    void waylandCompositorAnswersWhereLibwaylandLooks_data();
+    void waylandCompositorAnswersWhereLibwaylandLooks();
+    void platformsLeaveOutWaylandWhenNoCompositorAnswers_data();
+    void platformsLeaveOutWaylandWhenNoCompositorAnswers();
+    void toolkitArgumentsCarryOnlyTheChoice();
     void guardHoldsBackPlatformWarningsAndRestoresTheHandler();
     void thisMachineHasTheJapaneseFonts();
     void refusalWithoutFontsNamesThePackage_data();
@@ -75,6 +102,109 @@ void StartUpTest::noDisplayLineNamesWhatWasTried()
 
     auto valueOf = [](const QByteArray& value) { return value.isNull() ? nullptr : value.constData(); };
     QCOMPARE(QString::fromStdString(NoDisplayLine(valueOf(display), valueOf(wayland), valueOf(platform))), line);
+}
+
+// Each row names the variables as the environment would hold them; "@"
+// stands for the scratch directory, "#live" for the descriptor of a
+// listening socket and "#file" for that of a plain file. A null value is unset.
+void StartUpTest::waylandCompositorAnswersWhereLibwaylandLooks_data()
+{
+    QTest::addColumn<QByteArray>("socketFd");
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QByteArray>("runtimeDir");
+    QTest::addColumn<bool>("answers");
+
+    const QByteArray unset;
+    QTest::newRow("name in the runtime folder") << unset << QByteArray("live") << QByteArray("@") << true;
+    QTest::newRow("wayland-0 by default") << unset << unset << QByteArray("@") << true;
+    QTest::newRow("absolute path without runtime folder") << unset << QByteArray("@/live") << unset << true;
+    QTest::newRow("name without runtime folder") << unset << QByteArray("live") << unset << false;
+    QTest::newRow("nothing set") << unset << unset << unset << false;
+    QTest::newRow("no such socket") << unset << QByteArray("gone") << QByteArray("@") << false;
+    QTest::newRow("compositor gone, socket left") << unset << QByteArray("stale") << QByteArray("@") << false;
+    QTest::newRow("a plain file") << unset << QByteArray("plain") << QByteArray("@") << false;
+    QTest::newRow("the runtime folder itself") << unset << QByteArray("") << QByteArray("@") << false;
+    QTest::newRow("path too long for a socket")
+        << unset << QByteArray("@/" + QByteArray(200, 'x')) << unset << false;
+    QTest::newRow("handed-over socket") << QByteArray("#live") << QByteArray("gone") << unset << true;
+    QTest::newRow("handed-over file") << QByteArray("#file") << QByteArray("live") << QByteArray("@") << false;
+    QTest::newRow("handed-over nothing") << QByteArray("9999") << QByteArray("live") << QByteArray("@") << false;
+    QTest::newRow("handed-over garbage") << QByteArray("3x") << QByteArray("live") << QByteArray("@") << false;
+}
+
+void StartUpTest::waylandCompositorAnswersWhereLibwaylandLooks()
+{
+    QFETCH(QByteArray, socketFd);
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, runtimeDir);
+    QFETCH(bool, answers);
+
+    const ScratchDir scratch;
+    QVERIFY(scratch.entered());
+    const QByteArray dir = scratch.path().toLocal8Bit();
+    const Descriptor live = BoundSocket(dir + "/live", true);
+    const Descriptor wayland0 = BoundSocket(dir + "/wayland-0", true);
+    const Descriptor stale = BoundSocket(dir + "/stale", false);
+    const Descriptor plain(::open((dir + "/plain").constData(), O_CREAT | O_WRONLY, 0600));
+    const Descriptor handedOver(::socket(AF_UNIX, SOCK_STREAM, 0));
+
+    auto value = [&](QByteArray text) {
+        text.replace("#live", QByteArray::number(handedOver.get()));
+        text.replace("#file", QByteArray::number(plain.get()));
+        return text.replace('@', dir);
+    };
+    socketFd = value(socketFd);
+    display = value(display);
+    runtimeDir = value(runtimeDir);
+    auto valueOf = [](const QByteArray& text) { return text.isNull() ? nullptr : text.constData(); };
+    QCOMPARE(WaylandCompositorAnswers(valueOf(socketFd), valueOf(display), valueOf(runtimeDir)), answers);
+}
+
+void StartUpTest::platformsLeaveOutWaylandWhenNoCompositorAnswers_data()
+{
+    QTest::addColumn<QByteArray>("asked");
+    QTest::addColumn<bool>("waylandAnswers");
+    QTest::addColumn<bool>("possible");
+    QTest::addColumn<QString>("platforms");
+
+    const QByteArray unset;
+    QTest::newRow("compositor answers") << unset << true << true << "";
+    QTest::newRow("compositor answers, Wayland asked") << QByteArray("wayland") << true << true << "";
+    QTest::newRow("nothing asked") << unset << false << true << "xcb";
+    QTest::newRow("empty asked") << QByteArray("") << false << true << "xcb";
+    QTest::newRow("X11 asked") << QByteArray("xcb") << false << true << "xcb";
+    QTest::newRow("offscreen asked") << QByteArray("offscreen") << false << true << "offscreen";
+    QTest::newRow("Wayland then X11") << QByteArray("wayland;xcb") << false << true << "xcb";
+    QTest::newRow("arguments kept") << QByteArray("xcb:nograb;wayland-egl") << false << true << "xcb:nograb";
+    QTest::newRow("Wayland only") << QByteArray("wayland") << false << false << "";
+    QTest::newRow("Wayland variants only") << QByteArray("wayland-egl;;wayland:x") << false << false << "";
+}
+
+void StartUpTest::platformsLeaveOutWaylandWhenNoCompositorAnswers()
+{
+    QFETCH(QByteArray, asked);
+    QFETCH(bool, waylandAnswers);
+    QFETCH(bool, possible);
+    QFETCH(QString, platforms);
+
+    const PlatformChoice choice = ChoosePlatforms(asked.isNull() ? nullptr : asked.constData(), waylandAnswers);
+    QCOMPARE(choice.displayPossible, possible);
+    QCOMPARE(QString::fromStdString(choice.platforms), platforms);
+}
+
+void StartUpTest::toolkitArgumentsCarryOnlyTheChoice()
+{
+    char program[] = "numapp";
+    ToolkitArguments plain(program, PlatformChoice{});
+    QCOMPARE(plain.argc(), 1);
+    QCOMPARE(plain.argv()[0], program);
+    QCOMPARE(plain.argv()[1], nullptr);
+
+    ToolkitArguments chosen(program, PlatformChoice{true, "xcb"});
+    QCOMPARE(chosen.argc(), 3);
+    QCOMPARE(QByteArray(chosen.argv()[1]), QByteArray("-platform"));
+    QCOMPARE(QByteArray(chosen.argv()[2]), QByteArray("xcb"));
+    QCOMPARE(chosen.argv()[3], nullptr);
 }
 
 void StartUpTest::guardHoldsBackPlatformWarningsAndRestoresTheHandler()
