@@ -17,7 +17,10 @@ constexpr std::string_view kUsage =
     "  --help      print this usage and exit\n"
     "  --version   print the version and exit\n"
     "  --record-folder FOLDER\n"
-    "              keep NumApp.dat in FOLDER, made (private) when missing\n"
+    "              keep NumApp.dat in FOLDER, made (private) when missing\n";
+
+// The last lines of the usage, after the keys.
+constexpr std::string_view kReportBugs =
     "\n"
     "Report bugs at <" NUMAPP_HOMEPAGE "/issues>.\n"
     "NumApp home page: <" NUMAPP_HOMEPAGE ">\n";
@@ -69,7 +72,7 @@ int AnswerCommandLine(const CommandLine& line, std::ostream& out, std::ostream& 
 {
     switch (line.action) {
     case CommandLineAction::PrintUsage:
-        out << kUsage << kKeysHeading << EnglishKeyList();
+        out << kUsage << kKeysHeading << EnglishKeyList() << kReportBugs;
         break;
     case CommandLineAction::PrintVersion:
         out << kVersion;
