@@ -255,11 +255,6 @@ double AverageTries(const ScoreRecord& record)
     return record.totalWins == 0 ? 0.0 : static_cast<double>(record.winTrySum) / record.totalWins;
 }
 
-double RecordStore::AverageTries() const
-{
-    return ::AverageTries(Read());
-}
-
 void RecordStore::CloseRecord()
 {
     if (!persistent()) {
@@ -269,31 +264,6 @@ void RecordStore::CloseRecord()
     file_ = File();
     failure_.kind = Kind::Closed;
     failure_.error = 0;
-}
-
-std::int32_t RecordStore::runWins() const
-{
-    return Read().runWins;
-}
-
-std::int32_t RecordStore::runLosses() const
-{
-    return Read().runLosses;
-}
-
-std::int32_t RecordStore::totalWins() const
-{
-    return Read().totalWins;
-}
-
-std::int32_t RecordStore::totalLosses() const
-{
-    return Read().totalLosses;
-}
-
-std::int32_t RecordStore::winTrySum() const
-{
-    return Read().winTrySum;
 }
 
 bool RecordStore::persistent() const

@@ -77,7 +77,6 @@ public:
     void CountWin(std::int32_t tries);
     void CountLoss();
     void ClearRecord();
-    double AverageTries() const;
     // Closes the file; harmless when called twice. The store then holds the
     // last values in memory only, so reading it afterwards is safe, and
     // counting goes on there without reaching the file.
@@ -85,14 +84,9 @@ public:
 
     // Each read is of the file, so counts of other copies show at once.
     // When the file cannot be read or locked in time, the last record seen
-    // stands in, and the file stays in use. Read() gives all five counters
-    // of one moment; each getter reads afresh.
+    // stands in, and the file stays in use. All five counters are of one
+    // moment.
     ScoreRecord Read() const;
-    std::int32_t runWins() const;
-    std::int32_t runLosses() const;
-    std::int32_t totalWins() const;
-    std::int32_t totalLosses() const;
-    std::int32_t winTrySum() const;
 
     // False when the record lives in memory only; failure() then says why.
     bool persistent() const;

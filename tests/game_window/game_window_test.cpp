@@ -879,7 +879,7 @@ void GameWindowTest::recordLockedByAnotherProgram()
         session.EnterBoard("1234");
         session.Click(IDC_TRY);
         QCOMPARE(session.Text(IDC_RESULT), Utf8("大当り"));
-        QCOMPARE(session.record().totalWins(), 1);
+        QCOMPARE(session.record().Read().totalWins, 1);
     });
     QCOMPARE(session.asked().size(), std::size_t{1});
     const QString path = QDir::current().absoluteFilePath(QStringLiteral("NumApp.dat"));
@@ -920,7 +920,7 @@ void GameWindowTest::recordCutShortWhileOpen()
         session.EnterBoard("5678");
         session.Click(IDC_TRY);
         QCOMPARE(session.Text(IDC_RESULT), Utf8("大当り"));
-        QCOMPARE(session.record().totalWins(), 2);
+        QCOMPARE(session.record().Read().totalWins, 2);
     });
 
     QCOMPARE(session.asked().size(), std::size_t{1});

@@ -365,12 +365,9 @@ private:
             QCOMPARE(ItemText(game_, DigitBoxId(position)),
                      QString::fromStdString(round_.shown[position - 1]));
 
-        QCOMPARE(record_.totalWins(), tally_.wins);
-        QCOMPARE(record_.totalLosses(), tally_.losses);
-        QCOMPARE(record_.winTrySum(), tally_.winTries);
         // The run began on an empty record, and clearing clears both halves.
-        QCOMPARE(record_.runWins(), tally_.wins);
-        QCOMPARE(record_.runLosses(), tally_.losses);
+        QCOMPARE(CountersOf(record_),
+                 (RecordCounters{tally_.wins, tally_.losses, tally_.wins, tally_.losses, tally_.winTries}));
 
         QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget*>(game_.window()));
     }

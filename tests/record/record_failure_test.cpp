@@ -295,7 +295,7 @@ private slots:
         mine.BeginRun();
         other.CountWin(4);
         other.CountLoss();
-        QCOMPARE(mine.totalWins(), 4);
+        QCOMPARE(mine.Read().totalWins, 4);
 
         QVERIFY(Damage(action));
         mine.CountWin(2);
@@ -345,15 +345,15 @@ private slots:
         QVERIFY(WriteFileBytes(EncodeRecord({1, 0, 4, 2, 12})));
         RecordStore store;
         store.OpenRecord();
-        QCOMPARE(store.totalWins(), 4);
+        QCOMPARE(store.Read().totalWins, 4);
         {
             const LockHolder writer(F_WRLCK);
             QVERIFY2(writer.locked(), std::strerror(errno));
             QVERIFY(WriteFileBytes(EncodeRecord({0, 0, 9, 0, 0})));
-            QCOMPARE(store.totalWins(), 4);
+            QCOMPARE(store.Read().totalWins, 4);
             QVERIFY(store.persistent());
         }
-        QCOMPARE(store.totalWins(), 9);
+        QCOMPARE(store.Read().totalWins, 9);
         store.CountWin(5);
         QVERIFY2(store.persistent(), Describe(store.failure()).constData());
         QCOMPARE(ReadFileBytes(), EncodeRecord({1, 0, 10, 0, 5}));

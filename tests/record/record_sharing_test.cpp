@@ -188,9 +188,10 @@ private slots:
             if (toCopy.Receive() != 'L') {
                 return 1;
             }
-            const bool seen = theirs.totalLosses() == 1 && theirs.runLosses() == 0 && theirs.runWins() == 0 &&
-                              theirs.totalWins() == 1 && theirs.AverageTries() == 3.0;
-            return seen ? 0 : 2;
+            const ScoreRecord seen = theirs.Read();
+            const bool expected = seen.runWins == 0 && seen.runLosses == 0 && seen.totalWins == 1 &&
+                                  seen.totalLosses == 1 && AverageTries(seen) == 3.0;
+            return expected ? 0 : 2;
         });
         QVERIFY(copy.started());
 

@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(QString::fromStdString(store.failure().path), QDir::current().absoluteFilePath("NumApp.dat"));
         QCOMPARE(ReadFileBytes(), QByteArray(20, '\0'));
         QCOMPARE(CountersOf(store), (RecordCounters{0, 0, 0, 0, 0}));
-        QCOMPARE(store.AverageTries(), 0.0);
+        QCOMPARE(AverageTries(store.Read()), 0.0);
 
         struct stat status {};
         QCOMPARE(::lstat(RecordStore::kFileName, &status), 0);
@@ -164,7 +164,7 @@ private slots:
 
         RecordStore store;
         store.OpenRecord();
-        QCOMPARE(store.winTrySum(), trySumAfterOpen);
+        QCOMPARE(store.Read().winTrySum, trySumAfterOpen);
         QCOMPARE(ReadFileBytes(), EncodeRecord({1, 3, totalWins, 5, trySumAfterOpen}));
     }
 
@@ -180,14 +180,14 @@ private slots:
         QCOMPARE(ReadRecordFile(), (RecordCounters{1, 0, 1, 0, 4}));
         store.CountWin(7);
         QCOMPARE(ReadRecordFile(), (RecordCounters{2, 0, 2, 0, 11}));
-        QCOMPARE(store.AverageTries(), 5.5);
+        QCOMPARE(AverageTries(store.Read()), 5.5);
         store.CountLoss();
         QCOMPARE(ReadFileBytes(), EncodeRecord({2, 1, 2, 1, 11}));
         QCOMPARE(CountersOf(store), (RecordCounters{2, 1, 2, 1, 11}));
 
         store.BeginRun();
         QCOMPARE(ReadFileBytes(), EncodeRecord({0, 0, 2, 1, 11}));
-        QCOMPARE(store.AverageTries(), 5.5);
+        QCOMPARE(AverageTries(store.Read()), 5.5);
     }
 
     void clearingStartsTheAverageAfresh()
@@ -195,13 +195,13 @@ private slots:
         QVERIFY(WriteFileBytes(EncodeRecord({1, 2, 5, 6, 40})));
         RecordStore store;
         store.OpenRecord();
-        QCOMPARE(store.AverageTries(), 8.0);
+        QCOMPARE(AverageTries(store.Read()), 8.0);
 
         store.ClearRecord();
         QCOMPARE(ReadFileBytes(), QByteArray(20, '\0'));
-        QCOMPARE(store.AverageTries(), 0.0);
+        QCOMPARE(AverageTries(store.Read()), 0.0);
         store.CountWin(3);
-        QCOMPARE(store.AverageTries(), 3.0);
+        QCOMPARE(AverageTries(store.Read()), 3.0);
         QCOMPARE(ReadFileBytes(), EncodeRecord({1, 0, 1, 0, 3}));
     }
 
@@ -266,7 +266,7 @@ private slots:
             store.CountWin(5);
             store.CountLoss();
             QCOMPARE(CountersOf(store), (RecordCounters{1, 1, 1, 1, 5}));
-            QCOMPARE(store.AverageTries(), 5.0);
+            QCOMPARE(AverageTries(store.Read()), 5.0);
             QCOMPARE(DiskState(scratchPath()), before);
             store.CloseRecord();
             QCOMPARE(CountersOf(store), (RecordCounters{1, 1, 1, 1, 5}));
@@ -295,7 +295,7 @@ private slots:
             store.CountWin(2);
             const RecordFailure& failure = store.failure();
             const bool told = failure.kind == RecordFailure::Kind::CannotWrite && failure.error == EFBIG;
-            return told && store.totalWins() == 1 ? 0 : 2;
+            return told && store.Read().totalWins == 1 ? 0 : 2;
         });
         QVERIFY(child.started());
         QCOMPARE(child.Wait(), 0);

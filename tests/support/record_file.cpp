@@ -58,7 +58,8 @@ QByteArray Describe(const RecordFailure& failure)
 
 RecordCounters CountersOf(const RecordStore& store)
 {
-    return {store.runWins(), store.runLosses(), store.totalWins(), store.totalLosses(), store.winTrySum()};
+    const ScoreRecord record = store.Read();
+    return {record.runWins, record.runLosses, record.totalWins, record.totalLosses, record.winTrySum};
 }
 
 QByteArray ReadFileBytes(const char* name)
