@@ -248,13 +248,13 @@ void CGameDlg::OnTry()
     case TryOutcome::Kind::Won:
         EnableItem(IDC_TRY, false);
         ShowResult(Text(outcome.text));
-        CountOrWarn(record_, &RecordStore::CountWin, outcome.triesUsed);
+        SaveOrWarn(record_, [&] { record_.CountWin(outcome.triesUsed); });
         break;
     case TryOutcome::Kind::Lost:
         EnableItem(IDC_TRY, false);
         ShowDigits();
         ShowResult(Text(outcome.text));
-        CountOrWarn(record_, &RecordStore::CountLoss);
+        SaveOrWarn(record_, [this] { record_.CountLoss(); });
         break;
     }
     RepaintDigits();
@@ -288,6 +288,7 @@ void CGameDlg::OnNextGame()
 {
     if (!AbandonRoundConfirmed())
         return;
+    SaveOrWarn(record_, [this] { record_.WritePending(); });
     ListReset(IDC_HISTORY);
     EnableItem(IDC_TRY, true);
     ShowFreshBoard();
@@ -315,13 +316,14 @@ void CGameDlg::LeaveGame(int result)
 {
     if (!AbandonRoundConfirmed())
         return;
+    // Over the window still open, the one box for what the file never took.
+    CloseRecordOrWarn(record_);
     resultFont_.DeleteObject();
     listFont_.DeleteObject();
     digitFont_.DeleteObject();
     blackBrush_.DeleteObject();
     whiteBrush_.DeleteObject();
     greenBrush_.DeleteObject();
-    record_.CloseRecord();
     EndDialog(result);
 }
 
@@ -333,7 +335,9 @@ bool CGameDlg::AbandonRoundConfirmed()
                                      MessageButtons::YesNo);
     if (answer != IDYES)
         return false;
-    CountOrWarn(record_, &RecordStore::CountLoss);
+    // Written by the caller: with the next round's board, or at the close.
+    record_.HoldWrites();
+    record_.CountLoss();
     return true;
 }
 

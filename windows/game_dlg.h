@@ -16,8 +16,8 @@ class CManualDlg;
 class CGameDlg : public CDialog {
 public:
     // Opens the record (NumApp.dat in the current directory), which it closes
-    // on Exit, and makes the fonts, brushes and icon. The score window shows
-    // the same record.
+    // when the game ends (Exit, the close box or Escape), and makes the fonts,
+    // brushes and icon. The score window shows the same record.
     CGameDlg(RoundState& round, RecordStore& record, CScoreDlg& score, CManualDlg& manual);
     ~CGameDlg() override;
 
@@ -46,7 +46,7 @@ private:
     // then releases what the window holds and ends as `result`.
     void LeaveGame(int result);
     // False when the player would rather keep the round in play; counts the
-    // loss otherwise.
+    // loss otherwise, held for the caller to write.
     bool AbandonRoundConfirmed();
 
     std::optional<int> DigitBoxAt(QPoint client) const;

@@ -148,7 +148,7 @@ public:
     const std::vector<bool>& askedOverWindow() const { return askedOverWindow_; }
 
     CGameDlg& game() { return *game_; }
-    const RecordStore& record() const { return record_; }
+    RecordStore& record() { return record_; }
     QDialog* window() const { return game_ ? game_->window() : nullptr; }
     RoundState& round() { return round_; }
     CManualDlg& manual() { return manual_; }
@@ -243,7 +243,7 @@ private:
     }
 
     RoundState round_;
-    RecordStore record_;
+    RecordStore record_{{}, kTestLockPatience};
     CScoreDlg score_{record_};
     CManualDlg manual_;
     std::unique_ptr<CGameDlg> game_;
@@ -375,7 +375,9 @@ private slots:
     void leaving_data();
     void leaving();
     void recordNotSaved();
+    void recordLockedByAnotherProgram_data();
     void recordLockedByAnotherProgram();
+    void lockHeldWhileARoundEnds();
     void recordCutShortWhileOpen();
     void windowMenuOpensVersionBox_data();
     void windowMenuOpensVersionBox();
@@ -857,35 +859,111 @@ void GameWindowTest::recordNotSaved()
     QVERIFY(QFileInfo(QStringLiteral("NumApp.dat")).isDir());
 }
 
-// Another program keeps a read lock on NumApp.dat from before the start.
-// The game comes up all the same, after a short wait, and says why the
-// record is not saved.
+// Another program's lock on NumApp.dat's 20 bytes, held while this lives
+// or until Release().
+class HeldLock {
+public:
+    explicit HeldLock(short type) : fd_(::open("NumApp.dat", (type == F_RDLCK ? O_RDONLY : O_RDWR) | O_CLOEXEC))
+    {
+        struct flock region {};
+        region.l_type = type;
+        region.l_whence = SEEK_SET;
+        region.l_len = kRecordSize;
+        held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &region) == 0;
+    }
+    ~HeldLock() { Release(); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+    bool held() const { return held_; }
+    void Release()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        held_ = false;
+    }
+
+private:
+    int fd_;
+    bool held_ = false;
+};
+
+void GameWindowTest::recordLockedByAnotherProgram_data()
+{
+    QTest::addColumn<Closing>("way");
+    QTest::newRow("exit") << Closing::Button;
+    QTest::newRow("close box") << Closing::CloseBox;
+    QTest::newRow("escape") << Closing::Escape;
+}
+
+// Another program keeps a read lock on NumApp.dat for the whole game. The
+// game comes up and plays as ever; the first round that cannot be saved
+// says it will be once the file is free, and the game's end, whichever
+// way it comes, names the rounds that never were, the abandoned one
+// included, in one box.
 void GameWindowTest::recordLockedByAnotherProgram()
 {
+    QFETCH(Closing, way);
     QVERIFY(WriteRecordFile({0, 0, 2, 1, 7}));
-    const int reader = ::open("NumApp.dat", O_RDONLY | O_CLOEXEC);
-    QVERIFY(reader >= 0);
-    const auto closeReader = qScopeGuard([reader] { ::close(reader); });
-    struct flock region {};
-    region.l_type = F_RDLCK;
-    region.l_whence = SEEK_SET;
-    region.l_len = kRecordSize;
-    QCOMPARE(::fcntl(reader, F_OFD_SETLK, &region), 0);
+    const HeldLock reader(F_RDLCK);
+    QVERIFY(reader.held());
 
     Session session;
     session.Play([&] {
-        QTRY_COMPARE(session.asked().size(), std::size_t{1});
-        QVERIFY(!session.record().persistent());
+        QVERIFY(session.record().persistent());
         session.EnterBoard("1234");
         session.Click(IDC_TRY);
         QCOMPARE(session.Text(IDC_RESULT), Utf8("大当り"));
-        QCOMPARE(session.record().Read().totalWins, 1);
+        QCOMPARE(session.asked().size(), std::size_t{1});
+        QCOMPARE(session.record().Read().totalWins, 3);
+        // The next round, 5678, is in play after one miss when the game ends.
+        session.Click(IDC_NEXT_GAME);
+        session.EnterBoard("1234");
+        session.Click(IDC_TRY);
+        QCOMPARE(session.Text(IDC_RESULT), QStringLiteral("0B 0H"));
+        session.AnswerNext(IDYES);
+        CloseBy(session.game(), way);
+    });
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("NumApp.dat"));
+    const QString reason = u'\n' + path + Utf8("：ファイルがほかのプログラムに使われています");
+    QCOMPARE(session.asked().size(), std::size_t{3});
+    QCOMPARE(session.asked()[0].text, Utf8(kTextCountWaiting) + reason);
+    QVERIFY(session.askedOverWindow()[0]);
+    VerifyQuestionAsked(session.asked()[1]);
+    const MessageBoxRequest& end = session.asked()[2];
+    QCOMPARE(end.text, Utf8("成績ファイル NumApp.dat が使えないため、2ゲーム分の成績を保存できませんでした。") + reason);
+    QCOMPARE(end.icon, MessageIcon::Exclamation);
+    QVERIFY(session.askedOverWindow()[2]);
+    QCOMPARE(ReadRecordFile(), (RecordCounters{0, 0, 2, 1, 7}));
+}
+
+// The lock is held while a round ends and let go before the next: the
+// first round waits, told once, and goes into the file with the second,
+// so after Exit the file holds both.
+void GameWindowTest::lockHeldWhileARoundEnds()
+{
+    QVERIFY(WriteRecordFile({1, 1, 2, 1, 7}));
+    Session session;
+    session.Play([&] {
+        QTRY_COMPARE(ReadRecordFile(), (RecordCounters{0, 0, 2, 1, 7}));
+        HeldLock writer(F_WRLCK);
+        QVERIFY(writer.held());
+        session.EnterBoard("1234");
+        session.Click(IDC_TRY);
+        QCOMPARE(session.Text(IDC_RESULT), Utf8("大当り"));
+        QCOMPARE(ReadRecordFile(), (RecordCounters{0, 0, 2, 1, 7}));
+        writer.Release();
+
+        session.Click(IDC_NEXT_GAME);
+        session.EnterBoard("5678");
+        session.Click(IDC_TRY);
+        QCOMPARE(session.Text(IDC_RESULT), Utf8("大当り"));
+        session.Click(IDOK);
     });
     QCOMPARE(session.asked().size(), std::size_t{1});
-    const QString path = QDir::current().absoluteFilePath(QStringLiteral("NumApp.dat"));
-    QCOMPARE(session.asked().front().text,
-             Utf8(kTextRecordNotSaved) + u'\n' + path + Utf8("：ファイルがほかのプログラムに使われています"));
-    QCOMPARE(ReadRecordFile(), (RecordCounters{0, 0, 2, 1, 7}));
+    QCOMPARE(session.asked().front().text.section(u'\n', 0, 0), Utf8(kTextCountWaiting));
+    QCOMPARE(ReadRecordFile(), (RecordCounters{2, 0, 4, 1, 9}));
 }
 
 // Another program cuts NumApp.dat to nothing while the game runs. The next

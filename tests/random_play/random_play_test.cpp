@@ -80,7 +80,7 @@ const char* Name(Gesture gesture)
 // Plays the window at random and checks it after every gesture.
 class RandomPlayer {
 public:
-    RandomPlayer(CGameDlg& game, RoundState& round, const RecordStore& record, CScoreDlg& score)
+    RandomPlayer(CGameDlg& game, RoundState& round, RecordStore& record, CScoreDlg& score)
         : game_(game), round_(round), record_(record), score_(score), random_(kPlayerSeed)
     {
     }
@@ -374,7 +374,7 @@ private:
 
     CGameDlg& game_;
     RoundState& round_;
-    const RecordStore& record_;
+    RecordStore& record_;
     CScoreDlg& score_;
     std::mt19937 random_;
     std::vector<MessageBoxRequest> asked_;

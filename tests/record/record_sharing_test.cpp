@@ -189,9 +189,7 @@ private slots:
                 return 1;
             }
             const ScoreRecord seen = theirs.Read();
-            const bool expected = seen.runWins == 0 && seen.runLosses == 0 && seen.totalWins == 1 &&
-                                  seen.totalLosses == 1 && AverageTries(seen) == 3.0;
-            return expected ? 0 : 2;
+            return seen == ScoreRecord{0, 0, 1, 1, 3} && AverageTries(seen) == 3.0 ? 0 : 2;
         });
         QVERIFY(copy.started());
 

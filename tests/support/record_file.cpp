@@ -53,10 +53,10 @@ RecordCounters DecodeRecord(const QByteArray& bytes)
 QByteArray Describe(const RecordFailure& failure)
 {
     return "kind " + QByteArray::number(static_cast<int>(failure.kind)) + ", errno " +
-           QByteArray::number(failure.error) + ", path " + QByteArray::fromStdString(failure.path);
+           QByteArray::number(failure.error);
 }
 
-RecordCounters CountersOf(const RecordStore& store)
+RecordCounters CountersOf(RecordStore& store)
 {
     const ScoreRecord record = store.Read();
     return {record.runWins, record.runLosses, record.totalWins, record.totalLosses, record.winTrySum};
