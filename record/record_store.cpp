@@ -269,6 +269,7 @@ RecordFailure RecordStore::OpenFile()
     if (status.st_uid != ::geteuid())
         return {Kind::OtherOwner};
     file_ = std::move(file);
+    grown_ = status.st_size >= static_cast<off_t>(kRecordSize);
     pending_.checkFile = true;
     pending_.syncFolder = made;
     return {};

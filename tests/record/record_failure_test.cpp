@@ -207,6 +207,20 @@ private slots:
         QCOMPARE(CountersOf(mine), (RecordCounters{2, 1, 5, 2, 15}));
     }
 
+    // A file that was whole at the open and is short before the store's
+    // first write was cut by another program, not a file still to grow.
+    void cutBeforeTheFirstWrite()
+    {
+        QVERIFY(WriteFileBytes(EncodeRecord({1, 1, 3, 1, 9})));
+        RecordStore store;
+        store.OpenRecord();
+        QCOMPARE(::truncate(RecordStore::kFileName, 0), 0);
+        store.BeginRun();
+        QVERIFY(!store.persistent());
+        QCOMPARE(store.failure().kind, Kind::FileShrunk);
+        QCOMPARE(ReadFileBytes(), QByteArray());
+    }
+
     // Counts waiting for a broken disk are named with the file when it is
     // lost: they will never reach it.
     void waitingCountsGoWithTheFile()
