@@ -6,6 +6,7 @@
 
 #include <QIcon>
 
+#include <memory>
 #include <optional>
 
 struct RoundState;
@@ -48,6 +49,8 @@ private:
     // False when the player would rather keep the round in play; counts the
     // loss otherwise, held for the caller to write.
     bool AbandonRoundConfirmed();
+    void WriteRecordAfterPaint();
+    void WriteStartOfRun();
 
     std::optional<int> DigitBoxAt(QPoint client) const;
     // Moves the selection (or the mark) one box, as a press on that box would.
@@ -61,6 +64,8 @@ private:
     void NameDigitBoxes();
     void NameControls();
 
+    class AfterFirstPaint;
+
     static const CommandEntry kMessageMap[];
     RoundState& round_;
     RecordStore& record_;
@@ -73,4 +78,5 @@ private:
     CBrush blackBrush_;
     CBrush whiteBrush_;
     CBrush greenBrush_;
+    std::unique_ptr<AfterFirstPaint> startOfRun_;
 };

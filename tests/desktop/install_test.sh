@@ -256,7 +256,9 @@ if wait_for game_window_shown; then
         fail "the window's class is '$class', the entry expects \"$wm_class\""
     record=$data_home/numapp/NumApp.dat
     if [ -f "$record" ]; then
-        [ "$(stat -c %s "$record")" = 20 ] || fail "NumApp.dat has $(stat -c %s "$record") bytes, not 20"
+        # Given its 20 bytes once the window is on the screen.
+        record_whole() { [ "$(stat -c %s "$record")" = 20 ]; }
+        wait_for record_whole || fail "NumApp.dat has $(stat -c %s "$record") bytes, not 20"
     else
         fail "the game started from the menu made no $record"
     fi

@@ -265,6 +265,40 @@ private slots:
         QCOMPARE(AverageTries(store.Read()), 5.5);
     }
 
+    void heldChangesWaitForTheirWrite_data()
+    {
+        QTest::addColumn<QString>("writtenBy");
+        QTest::newRow("WritePending") << "write";
+        QTest::newRow("a read") << "read";
+        QTest::newRow("the close") << "close";
+    }
+    // Held changes stay in memory, not tried and so not waiting, until a
+    // write of any kind takes them; the hold ends with that write.
+    void heldChangesWaitForTheirWrite()
+    {
+        QFETCH(QString, writtenBy);
+        QVERIFY(WriteRecordFile({1, 1, 5, 4, 20}));
+        RecordStore store;
+        store.OpenRecord();
+        store.HoldWrites();
+        store.BeginRun();
+        store.CountWin(3);
+        store.CountLoss();
+        QCOMPARE(ReadRecordFile(), (RecordCounters{1, 1, 5, 4, 20}));
+        QVERIFY(!store.waiting().any());
+
+        if (writtenBy == "write")
+            store.WritePending();
+        else if (writtenBy == "read")
+            QCOMPARE(CountersOf(store), (RecordCounters{1, 1, 6, 5, 23}));
+        else
+            store.CloseRecord();
+        QCOMPARE(ReadRecordFile(), (RecordCounters{1, 1, 6, 5, 23}));
+        store.CountWin(2);
+        const RecordCounters next = writtenBy == "close" ? RecordCounters{1, 1, 6, 5, 23} : RecordCounters{2, 1, 7, 5, 25};
+        QCOMPARE(ReadRecordFile(), next);
+    }
+
     void clearingStartsTheAverageAfresh()
     {
         QVERIFY(WriteFileBytes(EncodeRecord({1, 2, 5, 6, 40})));
