@@ -35,6 +35,6 @@ bool EnterRecordFolder(const std::string& folder, RecordStore& record)
         error = errno;
     if (error == 0)
         return true;
-    record.RefuseFile({RecordFailure::Kind::CannotOpen, error, folder + '/' + RecordStore::kFileName});
+    record.RefuseFile({RecordFailure::Kind::CannotOpen, error}, folder + '/' + RecordStore::kFileName);
     return false;
 }

@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <limits>
 #include <thread>
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // The record is read and written as the struct's own bytes, which are the
 // file's little-endian counters only on a little-endian host.
@@ -23,44 +20,64 @@ using Kind = RecordFailure::Kind;
 
 constexpr std::size_t kRecordSize = sizeof(ScoreRecord);
 
+// The counters in the record's order, as the pending changes list them.
+constexpr std::array<std::int32_t ScoreRecord::*, 5> kCounters = {
+    &ScoreRecord::runWins, &ScoreRecord::runLosses, &ScoreRecord::totalWins,
+    &ScoreRecord::totalLosses, &ScoreRecord::winTrySum,
+};
+enum Counter { kRunWins, kRunLosses, kTotalWins, kTotalLosses, kWinTrySum };
+
+// A call interrupted by a signal is made again, but not for ever: under a
+// storm of signals it gives up with EINTR, and what it was to write stays
+// pending for the next write.
+constexpr int kInterruptedTries = 16;
+
+// Between two tries of a lock held by someone else.
+constexpr auto kLockRetryPause = std::chrono::milliseconds(5);
+
 // Counters stop at the ends of their range instead of wrapping round.
-void Add(std::int32_t& counter, std::int32_t amount)
+std::int32_t Saturated(std::int64_t value)
 {
     constexpr std::int64_t kLowest = std::numeric_limits<std::int32_t>::min();
     constexpr std::int64_t kHighest = std::numeric_limits<std::int32_t>::max();
-    counter = static_cast<std::int32_t>(std::clamp(std::int64_t{counter} + amount, kLowest, kHighest));
+    return static_cast<std::int32_t>(std::clamp(value, kLowest, kHighest));
 }
 
-// How long a count or a read waits for the lock. Another copy of the game
-// holds it only for one 20-byte write and its flush, so this is ample for
-// them; a program that keeps the lock (any user who may read the file can
-// take a read lock) then costs the game this long, not its life.
-constexpr auto kLockPatience = std::chrono::seconds(2);
-constexpr auto kLockRetryPause = std::chrono::milliseconds(5);
+// A try sum without any win can only come from a damaged file.
+ScoreRecord WithoutLoneTrySum(ScoreRecord record)
+{
+    if (record.totalWins == 0)
+        record.winTrySum = 0;
+    return record;
+}
 
-// Holds an open-file-description lock on the record's 20 bytes for its
-// lifetime. Such a lock belongs to the descriptor, not to the process, so it
-// also keeps apart the stores of one process, and it goes with the
-// descriptor however the process ends. The kernel offers no timed wait for
-// it, so the lock is tried again after short pauses until the patience runs
-// out; a lock still held by someone else then fails with EAGAIN.
+// An open-file-description lock on the record's 20 bytes, held for the
+// object's life. Such a lock belongs to the open file, not to the process:
+// two stores of one process keep each other out as two processes do, and
+// it goes when the descriptor is closed, however the process ends. It also
+// conflicts with the classic fcntl locks other programs take (not with
+// flock, which is another kind of lock). The kernel offers no timed wait
+// for it, so the lock is tried again after short pauses until `patience`
+// has passed; a patience of 0 tries once. A lock still held by someone else
+// then fails with EAGAIN.
 class RecordLock {
 public:
-    RecordLock(int fd, short type) : fd_(fd)
+    RecordLock(int fd, short type, std::chrono::milliseconds patience) : fd_(fd)
     {
-        const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+        const auto deadline = std::chrono::steady_clock::now() + patience;
         struct flock region = Region(type);
+        int interrupted = 0;
         while (::fcntl(fd_, F_OFD_SETLK, &region) != 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             // Systems answer a held lock with either error; one says it.
             const bool heldElsewhere = errno == EAGAIN || errno == EACCES;
-            if (!heldElsewhere || std::chrono::steady_clock::now() >= deadline) {
+            const bool again = heldElsewhere || (errno == EINTR && ++interrupted < kInterruptedTries);
+            const auto now = std::chrono::steady_clock::now();
+            if (!again || now >= deadline) {
                 error_ = heldElsewhere ? EAGAIN : errno;
                 return;
             }
-            std::this_thread::sleep_for(kLockRetryPause);
+            if (heldElsewhere)
+                std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kLockRetryPause, deadline - now));
         }
     }
     ~RecordLock()
@@ -90,6 +107,16 @@ private:
     int error_ = 0;
 };
 
+// Calls `call` again while a signal interrupts it, up to kInterruptedTries.
+template <typename Call>
+auto RetryInterrupted(Call call)
+{
+    auto result = call();
+    for (int tries = 1; result < 0 && errno == EINTR && tries < kInterruptedTries; ++tries)
+        result = call();
+    return result;
+}
+
 // Reads up to the record's 20 bytes into `record`, whose bytes past the end
 // of a shorter file stay as they were. Returns how many bytes the file had,
 // or -1 with errno set.
@@ -98,19 +125,42 @@ ssize_t ReadRecord(int fd, ScoreRecord& record)
     auto* bytes = reinterpret_cast<char*>(&record);
     std::size_t done = 0;
     while (done < kRecordSize) {
-        const ssize_t count = ::pread(fd, bytes + done, kRecordSize - done, static_cast<off_t>(done));
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
+        const ssize_t count = RetryInterrupted(
+            [&] { return ::pread(fd, bytes + done, kRecordSize - done, static_cast<off_t>(done)); });
+        if (count < 0)
             return -1;
-        }
-        if (count == 0) {
+        if (count == 0)
             break;
-        }
         done += static_cast<std::size_t>(count);
     }
     return static_cast<ssize_t>(done);
+}
+
+bool ReadWhole(int fd, ScoreRecord& record)
+{
+    return ReadRecord(fd, record) == static_cast<ssize_t>(kRecordSize);
+}
+
+// Opens the record for reading and writing, making it when it is missing;
+// `made` says whether it did. A new record is the player's own: mode 0600.
+// O_NOFOLLOW keeps a planted symlink from redirecting our writes, and
+// O_NONBLOCK keeps a FIFO under the name from hanging the open; the flag has
+// no effect on the regular files that get past fstat, so it stays.
+int OpenOrMake(bool& made)
+{
+    constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    // Twice, for a name that goes between the two opens.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(RecordStore::kFileName, kFlags | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0 || errno != EEXIST) {
+            made = fd >= 0;
+            return fd;
+        }
+        const int existing = ::open(RecordStore::kFileName, kFlags);
+        if (existing >= 0 || errno != ENOENT)
+            return existing;
+    }
+    return -1;
 }
 
 std::string AbsolutePath()
@@ -120,13 +170,21 @@ std::string AbsolutePath()
     return error ? RecordStore::kFileName : path.string();
 }
 
+// The failures after which NumApp.dat is no longer the player's record.
+// Every other one (a lock, a full or failing disk, a signal storm) may pass,
+// so the changes it stopped wait for the next write.
+bool FileGone(Kind kind)
+{
+    return kind == Kind::FileReplaced || kind == Kind::FileShrunk || kind == Kind::HardLinked ||
+           kind == Kind::OtherOwner;
+}
+
 }  // namespace
 
 RecordStore::File::~File()
 {
-    if (fd_ >= 0) {
+    if (fd_ >= 0)
         ::close(fd_);
-    }
 }
 
 RecordStore::File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -137,40 +195,69 @@ RecordStore::File& RecordStore::File::operator=(File&& other) noexcept
     return *this;
 }
 
-RecordStore::RecordStore() : RecordStore(RecordWriteCalls{::pwrite, ::fdatasync}) {}
+bool RecordStore::Pending::changes() const
+{
+    return std::any_of(counters.begin(), counters.end(),
+                       [](const CounterChange& change) { return change != CounterChange{}; });
+}
 
-RecordStore::RecordStore(RecordWriteCalls calls) : calls_(calls), failure_{Kind::NotOpened, 0, {}} {}
+bool RecordStore::Pending::due() const
+{
+    return changes() || checkFile || syncFile || syncFolder;
+}
 
-RecordStore::~RecordStore() = default;
+ScoreRecord RecordStore::Pending::AppliedTo(const ScoreRecord& record) const
+{
+    ScoreRecord changed = record;
+    for (std::size_t i = 0; i < kCounters.size(); ++i) {
+        const CounterChange& change = counters[i];
+        std::int32_t& counter = changed.*kCounters[i];
+        counter = Saturated((change.reset ? 0 : std::int64_t{counter}) + change.add);
+    }
+    return changed;
+}
+
+RecordStore::RecordStore(RecordWriteCalls calls, std::chrono::milliseconds lockPatience)
+    : calls_(calls), lockPatience_(lockPatience), failure_{Kind::NotOpened}, path_(kFileName)
+{
+}
+
+RecordStore::~RecordStore()
+{
+    CloseRecord();
+}
 
 void RecordStore::OpenRecord()
 {
     CloseRecord();
     memory_ = {};
-    if (refusal_.kind != Kind::None) {
+    pending_ = {};
+    waiting_ = {};
+    holding_ = false;
+    grown_ = false;
+    if (refusal_) {
         failure_ = refusal_;
+        path_ = refusedPath_;
         return;
     }
-    failure_ = {Kind::None, 0, AbsolutePath()};
-    if (const Problem problem = OpenFile()) {
-        LoseFile(problem);
-    }
+    path_ = AbsolutePath();
+    failure_ = OpenFile();
 }
 
-void RecordStore::RefuseFile(const RecordFailure& why)
+void RecordStore::RefuseFile(RecordFailure why, std::string path)
 {
     refusal_ = why;
+    refusedPath_ = std::move(path);
 }
 
-// Opens the file, makes it at least 20 bytes long and corrects a try sum
-// that has no wins behind it, all under the lock, so that a copy counting at
-// the same moment is neither overwritten with zeros nor undone.
-RecordStore::Problem RecordStore::OpenFile()
+// Only opens and checks the name: the length, the try sum and the run's
+// start are the next write's, under the lock, so that a copy counting at
+// the same moment is neither overwritten nor undone, and the open never
+// waits for another program's lock.
+RecordFailure RecordStore::OpenFile()
 {
-    // O_NOFOLLOW keeps a planted symlink from redirecting our writes, and
-    // O_NONBLOCK keeps a FIFO under the name from hanging the open. The flag
-    // has no effect on the regular files that get past fstat, so it stays.
-    File file(::open(kFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
+    bool made = false;
+    File file(OpenOrMake(made));
     if (!file.open()) {
         switch (errno) {
         case ELOOP:
@@ -182,81 +269,78 @@ RecordStore::Problem RecordStore::OpenFile()
         }
     }
     struct stat status {};
-    if (::fstat(file.get(), &status) != 0) {
+    if (::fstat(file.get(), &status) != 0)
         return {Kind::CannotRead, errno};
-    }
-    if (!S_ISREG(status.st_mode)) {
+    if (!S_ISREG(status.st_mode))
         return {Kind::NotRegularFile};
-    }
     // Writing through one name of several would change some other file too;
     // a file of another user's may be theirs to change under us at will.
-    if (status.st_nlink > 1) {
+    if (status.st_nlink > 1)
         return {Kind::HardLinked};
-    }
-    if (status.st_uid != ::geteuid()) {
+    if (status.st_uid != ::geteuid())
         return {Kind::OtherOwner};
-    }
-
-    const RecordLock lock(file.get(), F_WRLCK);
-    if (lock.error() != 0) {
-        return {Kind::CannotLock, lock.error()};
-    }
-    ScoreRecord record{};
-    const ssize_t found = ReadRecord(file.get(), record);
-    if (found < 0) {
-        return {Kind::CannotRead, errno};
-    }
-    const bool shortFile = found < static_cast<ssize_t>(kRecordSize);
-    if (shortFile) {
-        if (const Problem problem = Grow(file.get())) {
-            return problem;
-        }
-    }
-    // A try sum without any win can only come from a damaged file.
-    const bool damaged = record.totalWins == 0 && record.winTrySum != 0;
-    if (damaged) {
-        record.winTrySum = 0;
-    }
-    if (shortFile || damaged) {
-        if (const Problem problem = WriteRecord(file.get(), record)) {
-            return problem;
-        }
-    }
-    memory_ = record;
     file_ = std::move(file);
+    grown_ = status.st_size >= static_cast<off_t>(kRecordSize);
+    pending_.checkFile = true;
+    pending_.syncFolder = made;
     return {};
 }
 
+// A pending BeginRun or ClearRecord sets its counters to 0 when it reaches
+// the file, whatever the file holds then, and the changes made after it add
+// to that 0; a count adds to whatever the file holds, other copies' counts
+// included. So each copy's changes take effect in the file at the moment
+// they reach it, in one write, as if made then: a count is neither lost nor
+// counted twice, and another copy's counts are only ever cleared by a clear
+// that reaches the file after them.
 void RecordStore::BeginRun()
 {
-    Count([](ScoreRecord& record, std::int32_t) {
-        record.runWins = 0;
-        record.runLosses = 0;
+    Change([](Pending& pending, std::int32_t) {
+        pending.counters[kRunWins] = {true, 0};
+        pending.counters[kRunLosses] = {true, 0};
     });
 }
 
 void RecordStore::CountWin(std::int32_t tries)
 {
-    Count(
-        [](ScoreRecord& record, std::int32_t triesUsed) {
-            Add(record.runWins, 1);
-            Add(record.totalWins, 1);
-            Add(record.winTrySum, triesUsed);
+    Change(
+        [](Pending& pending, std::int32_t triesUsed) {
+            pending.counters[kRunWins].add += 1;
+            pending.counters[kTotalWins].add += 1;
+            pending.counters[kWinTrySum].add += triesUsed;
+            ++pending.rounds;
         },
         tries);
 }
 
 void RecordStore::CountLoss()
 {
-    Count([](ScoreRecord& record, std::int32_t) {
-        Add(record.runLosses, 1);
-        Add(record.totalLosses, 1);
+    Change([](Pending& pending, std::int32_t) {
+        pending.counters[kRunLosses].add += 1;
+        pending.counters[kTotalLosses].add += 1;
+        ++pending.rounds;
     });
 }
 
+// The rounds counted before a clear are cleared with the record, so only
+// the clear is left to save.
 void RecordStore::ClearRecord()
 {
-    Count([](ScoreRecord& record, std::int32_t) { record = {}; });
+    Change([](Pending& pending, std::int32_t) {
+        pending.counters.fill({true, 0});
+        pending.rounds = 0;
+        pending.clear = true;
+    });
+}
+
+void RecordStore::HoldWrites()
+{
+    holding_ = true;
+}
+
+void RecordStore::WritePending()
+{
+    TryWrite();
 }
 
 double AverageTries(const ScoreRecord& record)
@@ -264,45 +348,27 @@ double AverageTries(const ScoreRecord& record)
     return record.totalWins == 0 ? 0.0 : static_cast<double>(record.winTrySum) / record.totalWins;
 }
 
-double RecordStore::AverageTries() const
-{
-    return ::AverageTries(Read());
-}
-
 void RecordStore::CloseRecord()
 {
-    if (!persistent()) {
+    if (!persistent())
         return;
+    TryWrite();
+    if (!persistent())
+        return;
+    if (!waiting_.any())
+        failure_ = {Kind::Closed};
+    StopWriting();
+}
+
+ScoreRecord RecordStore::Read()
+{
+    if (persistent()) {
+        if (pending_.due())
+            TryWrite();
+        else
+            RefreshFromFile(lockPatience_);
     }
-    memory_ = Read();
-    file_ = File();
-    failure_.kind = Kind::Closed;
-    failure_.error = 0;
-}
-
-std::int32_t RecordStore::runWins() const
-{
-    return Read().runWins;
-}
-
-std::int32_t RecordStore::runLosses() const
-{
-    return Read().runLosses;
-}
-
-std::int32_t RecordStore::totalWins() const
-{
-    return Read().totalWins;
-}
-
-std::int32_t RecordStore::totalLosses() const
-{
-    return Read().totalLosses;
-}
-
-std::int32_t RecordStore::winTrySum() const
-{
-    return Read().winTrySum;
+    return Shown();
 }
 
 bool RecordStore::persistent() const
@@ -315,159 +381,258 @@ const RecordFailure& RecordStore::failure() const
     return failure_;
 }
 
-void RecordStore::Count(Change change, std::int32_t amount)
+const UnsavedChanges& RecordStore::waiting() const
 {
+    return waiting_;
+}
+
+const std::string& RecordStore::path() const
+{
+    return path_;
+}
+
+void RecordStore::Change(void (*change)(Pending& pending, std::int32_t amount), std::int32_t amount)
+{
+    change(pending_, amount);
     if (!persistent()) {
-        change(memory_, amount);
+        memory_ = Shown();
+        pending_ = {};
+    } else if (!holding_) {
+        TryWrite();
+    }
+}
+
+// One attempt to write what is pending. A failure that may pass leaves it
+// pending for the next attempt; a file that is no longer the player's
+// record is given up, and the store is memory-only from then on.
+void RecordStore::TryWrite()
+{
+    holding_ = false;
+    if (!persistent() || !pending_.due())
+        return;
+    const RecordFailure failure = WriteUnderLock();
+    if (FileGone(failure.kind)) {
+        LoseFile(failure);
         return;
     }
-    if (const Problem problem = CountIntoFile(change, amount)) {
-        LoseFile(problem);
-    }
+    failure_ = failure;
+    waiting_ = failure ? UnsavedChanges{pending_.rounds, pending_.clear} : UnsavedChanges{};
+    // A program that only reads the file keeps our write out, not our read:
+    // the record it holds is still shown.
+    if (failure.kind == Kind::CannotLock && failure.error == EAGAIN)
+        RefreshFromFile(std::chrono::milliseconds(0));
 }
 
-// One read-modify-write under the lock. memory_ ends up with the counted
-// record either way: built on the file's record when that could be read, on
-// the last one seen otherwise, so the run carries on from there.
-RecordStore::Problem RecordStore::CountIntoFile(Change change, std::int32_t amount)
+// The pending changes applied to the record the file holds now, in one
+// write and flush; then the name is checked again, since a write through a
+// descriptor whose name was taken meanwhile went into an orphan.
+RecordFailure RecordStore::WriteUnderLock()
 {
-    const RecordLock lock(file_.get(), F_WRLCK);
-    Problem problem{lock.error() == 0 ? Kind::None : Kind::CannotLock, lock.error()};
-    if (!problem) {
-        problem = StillOurFile();
-    }
-    if (!problem) {
-        ScoreRecord record{};
-        const ssize_t found = ReadRecord(file_.get(), record);
-        if (found < 0) {
-            problem = {Kind::CannotRead, errno};
-        } else if (found < static_cast<ssize_t>(kRecordSize)) {
-            problem = {Kind::FileShrunk};
-        } else {
-            memory_ = record;
-        }
-    }
-    const ScoreRecord before = memory_;
-    change(memory_, amount);
-    if (!problem) {
-        problem = ReplaceRecord(file_.get(), before, memory_);
-    }
-    return problem;
-}
-
-// Whether NumApp.dat is still the file this store opened: not deleted, not
-// replaced by another file or link, not cut short. Counting into a file
-// that is no longer there would lose the count without a trace.
-RecordStore::Problem RecordStore::StillOurFile() const
-{
-    struct stat named {};
-    if (::lstat(kFileName, &named) != 0) {
-        const bool gone = errno == ENOENT || errno == ENOTDIR;
-        return gone ? Problem{Kind::FileReplaced} : Problem{Kind::CannotRead, errno};
-    }
+    const RecordLock lock(file_.get(), F_WRLCK, lockPatience_);
+    if (lock.error() != 0)
+        return {Kind::CannotLock, lock.error()};
     struct stat opened {};
-    if (::fstat(file_.get(), &opened) != 0) {
+    if (const RecordFailure failure = StillOurFile(opened))
+        return failure;
+    if (const RecordFailure failure = GrowIfShort(opened))
+        return failure;
+    ScoreRecord before{};
+    const ssize_t found = ReadRecord(file_.get(), before);
+    if (found < 0)
         return {Kind::CannotRead, errno};
-    }
-    if (opened.st_nlink < 1 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
-        return {Kind::FileReplaced};
-    }
-    if (opened.st_size < static_cast<off_t>(kRecordSize)) {
+    if (found < static_cast<ssize_t>(kRecordSize))
         return {Kind::FileShrunk};
+    memory_ = before;
+
+    const ScoreRecord counted = WithoutLoneTrySum(pending_.AppliedTo(before));
+    const bool writes = counted != before;
+    if (writes) {
+        if (const RecordFailure failure = ReplaceRecord(before, counted))
+            return failure;
+    } else if (pending_.syncFile) {
+        if (const RecordFailure failure = Flush())
+            return failure;
+    }
+    memory_ = counted;
+    pending_.counters = {};
+    pending_.checkFile = false;
+    pending_.syncFile = false;
+    // A name that can no longer be checked is no sign of an orphan.
+    if (writes) {
+        if (const RecordFailure failure = StillOurFile(opened); FileGone(failure.kind))
+            return failure;
+    }
+    pending_.rounds = 0;
+    pending_.clear = false;
+    if (pending_.syncFolder) {
+        if (const RecordFailure failure = SyncFolder())
+            return failure;
+        pending_.syncFolder = false;
     }
     return {};
 }
 
-// Makes the disk space for all 20 bytes before anything is written, so a
-// full disk or a file size limit shows here, at open, and leaves the file as
-// it was: the space comes whole or not at all.
-RecordStore::Problem RecordStore::Grow(int fd)
+// Makes the disk space for all 20 bytes of a file that never had them
+// before anything is written, so a full disk or a file size limit leaves
+// the file as it was: the space comes whole or not at all. A file that did
+// have them and has fewer now was cut by another program.
+RecordFailure RecordStore::GrowIfShort(const struct stat& opened)
 {
+    if (opened.st_size >= static_cast<off_t>(kRecordSize)) {
+        grown_ = true;
+        return {};
+    }
+    if (grown_)
+        return {Kind::FileShrunk};
     int error = 0;
-    while ((error = ::posix_fallocate(fd, 0, kRecordSize)) == EINTR) {
+    for (int tries = 0; tries < kInterruptedTries; ++tries) {
+        error = ::posix_fallocate(file_.get(), 0, kRecordSize);
+        if (error != EINTR)
+            break;
     }
-    return error == 0 ? Problem{} : Problem{Kind::CannotWrite, error};
+    if (error != 0)
+        return {Kind::CannotWrite, error};
+    grown_ = true;
+    pending_.syncFile = true;
+    return {};
 }
 
-// The whole record in one write, then onto the disk before the count counts.
-RecordStore::Problem RecordStore::WriteRecord(int fd, const ScoreRecord& record) const
+// Whether NumApp.dat is still the file this store opened and the player's
+// own: not deleted, not replaced by another file or link, with no other
+// name, not given to another user. `opened` gets the open file's status.
+RecordFailure RecordStore::StillOurFile(struct stat& opened) const
 {
-    std::size_t written = 0;
-    const Problem problem = WriteBytes(fd, record, written);
-    return problem ? problem : Flush(fd);
+    if (::fstat(file_.get(), &opened) != 0)
+        return {Kind::CannotRead, errno};
+    if (opened.st_nlink == 0)
+        return {Kind::FileReplaced};
+    if (opened.st_nlink > 1)
+        return {Kind::HardLinked};
+    if (opened.st_uid != ::geteuid())
+        return {Kind::OtherOwner};
+    struct stat named {};
+    if (::lstat(kFileName, &named) != 0) {
+        const bool gone = errno == ENOENT || errno == ENOTDIR;
+        return gone ? RecordFailure{Kind::FileReplaced} : RecordFailure{Kind::CannotRead, errno};
+    }
+    if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+        return {Kind::FileReplaced};
+    return {};
 }
 
-// Writes `counted` over `before`, the file's record. A write that stops part
-// way leaves a record counted in some fields and not in others, so the old
-// bytes are put back then, as far as the disk lets them; the count is
-// reported lost either way.
-RecordStore::Problem RecordStore::ReplaceRecord(int fd, const ScoreRecord& before, const ScoreRecord& counted) const
+// Writes `counted` over `before`, the file's record, and flushes it. A
+// write or flush that fails leaves a record that may be counted in some
+// fields and not in others, or not on the disk, so the old bytes are put
+// back, as far as the disk lets them; what the file then holds decides
+// what stays pending.
+RecordFailure RecordStore::ReplaceRecord(const ScoreRecord& before, const ScoreRecord& counted)
 {
     std::size_t written = 0;
-    const Problem problem = WriteBytes(fd, counted, written);
-    if (!problem) {
-        return Flush(fd);
-    }
+    RecordFailure failure = WriteBytes(counted, written);
+    if (!failure)
+        failure = Flush();
+    if (!failure)
+        return {};
     if (written > 0) {
         std::size_t restored = 0;
-        WriteBytes(fd, before, restored);
-        if (restored > 0) {
-            Flush(fd);
-        }
+        WriteBytes(before, restored);
+        if (restored > 0)
+            Flush();
     }
-    return problem;
+    KeepWhatReachedTheFile(before, counted);
+    return failure;
 }
 
-// Writes the record's bytes, taking short writes as they come; `written`
-// says how many reached the file, also when a later part failed.
-RecordStore::Problem RecordStore::WriteBytes(int fd, const ScoreRecord& record, std::size_t& written) const
+// After a failed write, each counter as the file now holds it: one with
+// its old value keeps its change pending (also when the change would not
+// alter it: a clear still to come is still to come); one with its counted
+// value has taken its change; one left with bytes of both is set outright
+// to the counted value by the next write. When even reading fails, nothing
+// is known and every change stays pending.
+void RecordStore::KeepWhatReachedTheFile(const ScoreRecord& before, const ScoreRecord& counted)
+{
+    ScoreRecord now{};
+    if (!ReadWhole(file_.get(), now))
+        return;
+    for (std::size_t i = 0; i < kCounters.size(); ++i) {
+        const auto counter = kCounters[i];
+        if (now.*counter == before.*counter)
+            continue;
+        pending_.counters[i] = now.*counter == counted.*counter ? CounterChange{} : CounterChange{true, counted.*counter};
+    }
+    memory_ = now;
+    if (!pending_.changes()) {
+        pending_.rounds = 0;
+        pending_.clear = false;
+    }
+}
+
+// The record's bytes, taking short writes as they come; `written` says how
+// many reached the file, also when a later part failed.
+RecordFailure RecordStore::WriteBytes(const ScoreRecord& record, std::size_t& written) const
 {
     const auto* bytes = reinterpret_cast<const char*>(&record);
     while (written < kRecordSize) {
-        const ssize_t count =
-            calls_.pwrite(fd, bytes + written, kRecordSize - written, static_cast<off_t>(written));
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
+        const ssize_t count = RetryInterrupted([&] {
+            return calls_.pwrite(file_.get(), bytes + written, kRecordSize - written, static_cast<off_t>(written));
+        });
+        if (count <= 0)
             return {Kind::CannotWrite, count < 0 ? errno : 0};
-        }
         written += static_cast<std::size_t>(count);
     }
     return {};
 }
 
-RecordStore::Problem RecordStore::Flush(int fd) const
+RecordFailure RecordStore::Flush() const
 {
-    while (calls_.fdatasync(fd) != 0) {
-        if (errno != EINTR) {
-            return {Kind::CannotFlush, errno};
-        }
-    }
+    if (RetryInterrupted([&] { return calls_.fdatasync(file_.get()); }) != 0)
+        return {Kind::CannotFlush, errno};
+    return {};
+}
+
+// A file just made has its name in the folder's data, which a crash could
+// lose with every count in the file; flushing the folder once keeps it.
+RecordFailure RecordStore::SyncFolder() const
+{
+    const File folder(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.open())
+        return {Kind::CannotFlush, errno};
+    if (RetryInterrupted([&] { return calls_.fsync(folder.get()); }) != 0)
+        return {Kind::CannotFlush, errno};
     return {};
 }
 
 // The file's record under a shared lock, so that a count in progress in
 // another copy is seen whole or not at all. Each record read in full is
-// kept: without a file, or when it cannot be locked or read in full, the
-// last record seen stands in for it, and a store that loses its file goes
-// on from there, with the other copies' counts it has shown.
-ScoreRecord RecordStore::Read() const
+// kept, so that when the file cannot be locked or read in full, the last
+// one read stands in for it.
+void RecordStore::RefreshFromFile(std::chrono::milliseconds patience)
 {
-    if (!persistent()) {
-        return memory_;
-    }
-    const RecordLock lock(file_.get(), F_RDLCK);
+    const RecordLock lock(file_.get(), F_RDLCK, patience);
     ScoreRecord record{};
-    if (lock.error() == 0 && ReadRecord(file_.get(), record) == static_cast<ssize_t>(kRecordSize)) {
+    if (lock.error() == 0 && ReadWhole(file_.get(), record))
         memory_ = record;
-    }
-    return memory_;
 }
 
-void RecordStore::LoseFile(Problem problem)
+ScoreRecord RecordStore::Shown() const
 {
+    return WithoutLoneTrySum(pending_.AppliedTo(memory_));
+}
+
+// The run goes on in memory from the newest record the store has shown,
+// with the other copies' counts in it; what was waiting is named, for the
+// player, as lost with the file.
+void RecordStore::LoseFile(RecordFailure failure)
+{
+    waiting_ = {pending_.rounds, pending_.clear};
+    failure_ = failure;
+    StopWriting();
+}
+
+void RecordStore::StopWriting()
+{
+    memory_ = Shown();
+    pending_ = {};
+    holding_ = false;
     file_ = File();
-    failure_.kind = problem.kind;
-    failure_.error = problem.error;
 }

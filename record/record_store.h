@@ -3,11 +3,15 @@
 // of them see one record, live.
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 // The file's layout: five little-endian signed 32-bit counters, no header.
 struct ScoreRecord {
@@ -16,14 +20,16 @@ struct ScoreRecord {
     std::int32_t totalWins;    // offset 8
     std::int32_t totalLosses;  // offset 12
     std::int32_t winTrySum;    // offset 16
+
+    bool operator==(const ScoreRecord&) const = default;
 };
 static_assert(sizeof(ScoreRecord) == 20);
 
 // winTrySum / totalWins in floating point; 0.0 without wins.
 double AverageTries(const ScoreRecord& record);
 
-// Why the record lives in memory only. The store says what went wrong; the
-// windows put it into words for the player.
+// What stopped the record from reaching the file. The store says what went
+// wrong; the windows put it into words for the player.
 struct RecordFailure {
     enum class Kind {
         None,            // the record is in the file
@@ -35,72 +41,99 @@ struct RecordFailure {
         NotRegularFile,  // a FIFO, socket or device
         HardLinked,      // the file has other names, so it is some other file too
         OtherOwner,      // the file belongs to another user
-        CannotLock,      // fcntl lock failed: see error
-        CannotRead,      // fstat or pread failed: see error
-        CannotWrite,     // pwrite failed or wrote nothing more: see error
-        CannotFlush,     // fdatasync failed: see error
+        CannotLock,      // fcntl lock failed: see error (EAGAIN: held by someone else)
+        CannotRead,      // fstat, lstat or pread failed: see error
+        CannotWrite,     // fallocate or pwrite failed or wrote nothing more: see error
+        CannotFlush,     // fdatasync of the file or fsync of its folder failed: see error
         FileReplaced,    // the name no longer leads to the open file
         FileShrunk,      // another program cut the file below 20 bytes
     };
 
     Kind kind = Kind::None;
-    int error = 0;     // errno for the kinds that say "see error", else 0
-    std::string path;  // NumApp.dat's absolute path, as far as it is known
+    int error = 0;  // errno for the kinds that say "see error", else 0
+
+    explicit operator bool() const { return kind != Kind::None; }
 };
 
-// The calls that put a count into the file, replaceable so that tests can
-// make a write or a flush fail the way a broken disk does.
+// The calls that put a count onto the disk, replaceable so that tests can
+// make a write or a flush fail, or take long, the way a broken or slow disk
+// does. `fsync` makes the file's new name durable in its folder.
 struct RecordWriteCalls {
-    ssize_t (*pwrite)(int fd, const void* bytes, size_t count, off_t offset);
-    int (*fdatasync)(int fd);
+    ssize_t (*pwrite)(int fd, const void* bytes, size_t count, off_t offset) = ::pwrite;
+    int (*fdatasync)(int fd) = ::fdatasync;
+    int (*fsync)(int fd) = ::fsync;
+};
+
+// Changes of this copy's that a write to the file was tried for and did not
+// manage: the rounds counted, and whether a clear is among them.
+struct UnsavedChanges {
+    int rounds = 0;
+    bool clear = false;
+
+    bool any() const { return rounds > 0 || clear; }
 };
 
 class RecordStore {
 public:
     static constexpr const char* kFileName = "NumApp.dat";
+    // The longest a count or a read waits for another program's lock, on the
+    // window's thread. Changes that cannot wait longer stay pending, so a
+    // longer wait would buy nothing.
+    static constexpr std::chrono::milliseconds kLockPatience{250};
 
-    RecordStore();
-    explicit RecordStore(RecordWriteCalls calls);
+    explicit RecordStore(RecordWriteCalls calls = {}, std::chrono::milliseconds lockPatience = kLockPatience);
     ~RecordStore();  // closes, like CloseRecord
     RecordStore(const RecordStore&) = delete;
     RecordStore& operator=(const RecordStore&) = delete;
 
-    // Opens NumApp.dat in the current directory, growing it to 20 bytes.
-    // When that fails the run goes on with a memory-only record of zeros:
-    // see persistent().
+    // Opens NumApp.dat in the current directory, making it (mode 0600) when
+    // it is missing; the next write grows it to 20 bytes. When the name is
+    // not the player's own file the run goes on with a memory-only record
+    // of zeros: see persistent().
     void OpenRecord();
     // For a run whose record has no place to be kept: every later
-    // OpenRecord opens no file and leaves the store memory-only, with
-    // `why` as its failure().
-    void RefuseFile(const RecordFailure& why);
-    // Each count is one locked write of the whole record, on the disk when
-    // the call returns. A count that cannot reach the file, also one that
-    // finds the lock held by someone else for seconds, goes into memory
-    // instead, and the store stays memory-only from then on.
+    // OpenRecord opens no file and leaves the store memory-only, with `why`
+    // as its failure() and `path` as its path().
+    void RefuseFile(RecordFailure why, std::string path);
+
+    // Each change is kept as pending first, then written to the file in one
+    // locked write, on the disk when the call returns. A change the file
+    // cannot take now (the lock held elsewhere, a full or failing disk)
+    // stays pending and goes with the next write, so nothing is lost while
+    // the file is the player's; once it is not (deleted, replaced, cut
+    // short, hard-linked, given away), the store is memory-only for good.
     void BeginRun();
     void CountWin(std::int32_t tries);
     void CountLoss();
     void ClearRecord();
-    double AverageTries() const;
-    // Closes the file; harmless when called twice. The store then holds the
-    // last values in memory only, so reading it afterwards is safe, and
-    // counting goes on there without reaching the file.
+
+    // The changes made from now on wait in memory until the next
+    // WritePending, Read or CloseRecord writes them, so that a window can
+    // show a round's end before a slow disk takes it.
+    void HoldWrites();
+    void WritePending();
+
+    // Writes what is pending, then closes the file; harmless when called
+    // twice. The store then holds the last values in memory only, so
+    // reading it afterwards is safe, and counting goes on there.
     void CloseRecord();
 
-    // Each read is of the file, so counts of other copies show at once.
-    // When the file cannot be read or locked in time, the last record seen
-    // stands in, and the file stays in use. Read() gives all five counters
-    // of one moment; each getter reads afresh.
-    ScoreRecord Read() const;
-    std::int32_t runWins() const;
-    std::int32_t runLosses() const;
-    std::int32_t totalWins() const;
-    std::int32_t totalLosses() const;
-    std::int32_t winTrySum() const;
+    // The record of one moment with this copy's pending changes in it. It
+    // is read from the file, so counts of other copies show at once, after
+    // the pending changes are written. When the file cannot be locked or
+    // read in time, the last record read stands in for it.
+    ScoreRecord Read();
 
     // False when the record lives in memory only; failure() then says why.
     bool persistent() const;
+    // Why the last write did not reach the file, or why the record is in
+    // memory only; kind None after a write that did.
     const RecordFailure& failure() const;
+    // What the file has not taken yet although it was tried; kept after a
+    // loss or a close, for what they failed to write.
+    const UnsavedChanges& waiting() const;
+    // NumApp.dat's absolute path, as far as it is known.
+    const std::string& path() const;
 
 private:
     // An open descriptor, closed with its owner.
@@ -119,31 +152,57 @@ private:
         int fd_ = -1;
     };
 
-    // What stopped a step, or kind None when it worked.
-    struct Problem {
-        RecordFailure::Kind kind = RecordFailure::Kind::None;
-        int error = 0;
-        explicit operator bool() const { return kind != RecordFailure::Kind::None; }
+    // What one counter has to undergo: first set to 0 or not, then added to.
+    struct CounterChange {
+        bool reset = false;
+        std::int64_t add = 0;
+        bool operator==(const CounterChange&) const = default;
     };
 
-    using Change = void (*)(ScoreRecord& record, std::int32_t amount);
+    // This copy's changes that the file does not hold yet, as what they do
+    // to each counter, so that they apply to whatever the file holds when
+    // it is free; and the work a write still owes the file.
+    struct Pending {
+        std::array<CounterChange, 5> counters{};  // in the record's order
+        int rounds = 0;
+        bool clear = false;
+        bool checkFile = false;   // length and try sum unchecked since the open
+        bool syncFile = false;    // grown, not flushed yet
+        bool syncFolder = false;  // made, its name not flushed yet
 
-    Problem OpenFile();
-    void Count(Change change, std::int32_t amount = 0);
-    Problem CountIntoFile(Change change, std::int32_t amount);
-    static Problem Grow(int fd);
-    Problem StillOurFile() const;
-    Problem WriteRecord(int fd, const ScoreRecord& record) const;
-    Problem ReplaceRecord(int fd, const ScoreRecord& before, const ScoreRecord& counted) const;
-    Problem WriteBytes(int fd, const ScoreRecord& record, std::size_t& written) const;
-    Problem Flush(int fd) const;
-    void LoseFile(Problem problem);
+        bool changes() const;  // to any counter
+        bool due() const;      // changes, or work the file is owed
+        ScoreRecord AppliedTo(const ScoreRecord& record) const;
+    };
+
+    RecordFailure OpenFile();
+    void Change(void (*change)(Pending& pending, std::int32_t amount), std::int32_t amount = 0);
+    void TryWrite();
+    RecordFailure WriteUnderLock();
+    RecordFailure GrowIfShort(const struct stat& opened);
+    RecordFailure StillOurFile(struct stat& opened) const;
+    RecordFailure ReplaceRecord(const ScoreRecord& before, const ScoreRecord& counted);
+    RecordFailure WriteBytes(const ScoreRecord& record, std::size_t& written) const;
+    RecordFailure Flush() const;
+    RecordFailure SyncFolder() const;
+    void KeepWhatReachedTheFile(const ScoreRecord& before, const ScoreRecord& counted);
+    void RefreshFromFile(std::chrono::milliseconds patience);
+    ScoreRecord Shown() const;
+    void LoseFile(RecordFailure failure);
+    void StopWriting();
 
     RecordWriteCalls calls_;
+    std::chrono::milliseconds lockPatience_;
     File file_;
-    // The record without a file; with one, the last one read or counted
-    // there. Reading refreshes it, hence mutable.
-    mutable ScoreRecord memory_{};
+    // The record without a file; with one, the last one read or written
+    // there, to which the pending changes still apply.
+    ScoreRecord memory_{};
+    Pending pending_;
+    UnsavedChanges waiting_;
+    bool holding_ = false;
+    bool grown_ = false;  // the file has been seen whole, so shorter means cut
     RecordFailure failure_;
+    std::string path_;
     RecordFailure refusal_;  // kind None: OpenRecord opens the file
+    std::string refusedPath_;
 };

@@ -51,6 +51,7 @@ constexpr ErrorText kErrorTexts[] = {
     {ENAMETOOLONG, kReasonNameTooLong},
     {EBUSY, kReasonBusy},
     {ETXTBSY, kReasonBusy},
+    {EINTR, kReasonInterrupted},
     // A lock held too long by someone else; EWOULDBLOCK is the same number.
     {EAGAIN, kReasonInUse},
 };
@@ -66,18 +67,28 @@ QString Reason(const RecordFailure& failure)
     return QString::fromUtf8(kFormatReasonErrno).arg(failure.error);
 }
 
-// A warning's two lines: `firstLine`, then the file's path and the reason.
-QString RecordWarningText(const char* firstLine, const RecordFailure& failure)
+// A warning's lines: `text`, then the file's path and the reason.
+void Warn(const QString& text, const RecordStore& record)
 {
     const QString detail = QString::fromUtf8(kFormatRecordDetail)
-                               .arg(QString::fromStdString(failure.path), Reason(failure));
-    return QString::fromUtf8(firstLine) + u'\n' + detail;
+                               .arg(QString::fromStdString(record.path()), Reason(record.failure()));
+    AfxMessageBox(text + u'\n' + detail, MessageIcon::Exclamation, MessageButtons::Ok);
 }
 
-void Warn(const char* firstLine, const RecordStore& record)
+void Warn(const char* text, const RecordStore& record)
 {
-    AfxMessageBox(RecordWarningText(firstLine, record.failure()), MessageIcon::Exclamation,
-                  MessageButtons::Ok);
+    Warn(QString::fromUtf8(text), record);
+}
+
+// What the file never took, in the words of the box at the game's end.
+QString NotSavedText(const UnsavedChanges& unsaved)
+{
+    if (unsaved.rounds == 0)
+        return QString::fromUtf8(kTextClearNotSaved);
+    QString text = QString::fromUtf8(kFormatRoundsNotSaved).arg(unsaved.rounds);
+    if (unsaved.clear)
+        text += QString::fromUtf8(kTextClearAlsoNotSaved);
+    return text;
 }
 
 }  // namespace
@@ -87,7 +98,35 @@ void WarnRecordNotSaved(const RecordStore& record)
     Warn(kTextRecordNotSaved, record);
 }
 
-void WarnCountNotSaved(const RecordStore& record)
+RecordSaving RecordSaving::Of(const RecordStore& record)
 {
-    Warn(kTextCountNotSaved, record);
+    return {record.persistent(), record.waiting()};
+}
+
+void TellSavingChanges(const RecordStore& record, RecordSaving before)
+{
+    const UnsavedChanges& waiting = record.waiting();
+    if (before.persistent && !record.persistent()) {
+        // What the file took with it: this step's change, what was waiting
+        // before it, or neither, when only the run's start was to be written.
+        const bool thisChange = waiting.rounds > before.waiting.rounds || (waiting.clear && !before.waiting.clear);
+        const bool earlier = before.waiting.any();
+        if (thisChange)
+            Warn(earlier ? kTextCountsNotSaved : kTextCountNotSaved, record);
+        else if (earlier)
+            Warn(kTextWaitingNotSaved, record);
+        else
+            Warn(kTextRecordNotSaved, record);
+        return;
+    }
+    if (record.persistent() && waiting.any() && !before.waiting.any())
+        Warn(kTextCountWaiting, record);
+}
+
+void CloseRecordOrWarn(RecordStore& record)
+{
+    const bool open = record.persistent();
+    record.CloseRecord();
+    if (open && record.waiting().any())
+        Warn(NotSavedText(record.waiting()), record);
 }

@@ -1,21 +1,35 @@
-// Telling the player that the record is not being saved, and why.
+// Telling the player when the record is not being saved, and why.
 #pragma once
 
 #include "record_store.h"
 
-// The record could not be opened, so this run lives in memory only.
+// The record could not be opened, or not begun, so this run lives in
+// memory only.
 void WarnRecordNotSaved(const RecordStore& record);
-// A count could not reach the file.
-void WarnCountNotSaved(const RecordStore& record);
 
-// Makes one count, `(record.*count)(arguments...)`. When that count is the one
-// that lost the file, the player is told; once the store is memory-only no
-// later count can be, so the warning comes once per run.
-template <typename Count, typename... Arguments>
-void CountOrWarn(RecordStore& record, Count count, Arguments... arguments)
+// The record's saving as the player last knew it.
+struct RecordSaving {
+    bool persistent = false;
+    UnsavedChanges waiting;  // what the file refused, kept for it
+
+    static RecordSaving Of(const RecordStore& record);
+};
+
+// Tells the player what changed since `before`: a change that has to wait
+// for the file, the first time one does, or the file lost, once. Changes
+// that reach the file later need no word.
+void TellSavingChanges(const RecordStore& record, RecordSaving before);
+
+// Runs `step`, which counts, writes or reads the record, and tells the
+// player what it changed in the record's saving.
+template <typename Step>
+void SaveOrWarn(RecordStore& record, Step step)
 {
-    const bool saved = record.persistent();
-    (record.*count)(arguments...);
-    if (saved && !record.persistent())
-        WarnCountNotSaved(record);
+    const RecordSaving before = RecordSaving::Of(record);
+    step();
+    TellSavingChanges(record, before);
 }
+
+// Closes the record at the game's end. When the file has still not taken
+// some changes, the player is told in one box how many rounds are lost.
+void CloseRecordOrWarn(RecordStore& record);

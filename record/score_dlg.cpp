@@ -31,10 +31,11 @@ bool CScoreDlg::OnInitDialog()
 }
 
 // One read of the record, so the three values belong to the same moment
-// even while another copy counts.
+// even while another copy counts. The read writes what is pending first.
 void CScoreDlg::FillValues()
 {
-    const ScoreRecord record = record_.Read();
+    ScoreRecord record{};
+    SaveOrWarn(record_, [&] { record = record_.Read(); });
     SetDlgItemText(IDC_TOTAL, WinsLosses(record.totalWins, record.totalLosses));
     SetDlgItemText(IDC_THIS_RUN, WinsLosses(record.runWins, record.runLosses));
     // QString::asprintf formats in the C locale whatever the desktop's, so the
@@ -48,6 +49,6 @@ void CScoreDlg::OnClear()
                                      MessageIcon::Question, MessageButtons::YesNo);
     if (answer != IDYES)
         return;
-    CountOrWarn(record_, &RecordStore::ClearRecord);
+    SaveOrWarn(record_, [this] { record_.ClearRecord(); });
     FillValues();
 }

@@ -7,7 +7,20 @@ inline constexpr char kTextRecordNotSaved[] =
     "成績ファイル NumApp.dat を開けないため、今回の成績は保存されません。";
 inline constexpr char kTextCountNotSaved[] =
     "成績ファイル NumApp.dat に書き込めないため、この成績は保存されませんでした。";
-// The second line of both record warnings: the file's absolute path, then why.
+inline constexpr char kTextCountsNotSaved[] =
+    "成績ファイル NumApp.dat に書き込めないため、この成績も、保存を待っていた成績も保存されませんでした。";
+inline constexpr char kTextWaitingNotSaved[] =
+    "成績ファイル NumApp.dat に書き込めないため、保存を待っていた成績は保存されませんでした。";
+inline constexpr char kTextCountWaiting[] =
+    "成績ファイル NumApp.dat がいま使えないため、この成績はまだ保存されていません。"
+    "ファイルが使えるようになりしだい保存します。";
+// When the game ends with changes the file never took.
+inline constexpr char kFormatRoundsNotSaved[] =
+    "成績ファイル NumApp.dat が使えないため、%1ゲーム分の成績を保存できませんでした。";
+inline constexpr char kTextClearAlsoNotSaved[] = "成績のクリアも保存できませんでした。";
+inline constexpr char kTextClearNotSaved[] =
+    "成績ファイル NumApp.dat が使えないため、成績のクリアを保存できませんでした。";
+// The second line of every record warning: the file's absolute path, then why.
 inline constexpr char kFormatRecordDetail[] = "%1：%2";
 inline constexpr char kTextClearQuestion[] = "本当に成績をクリアしていいですか？";
 inline constexpr char kFormatWinsLosses[] = "%d勝 %d敗";
@@ -35,5 +48,6 @@ inline constexpr char kReasonTooManyFiles[] = "開いているファイルが多
 inline constexpr char kReasonNameTooLong[] = "ファイル名が長すぎます";
 inline constexpr char kReasonBusy[] = "ファイルが使用中です";
 inline constexpr char kReasonInUse[] = "ファイルがほかのプログラムに使われています";
+inline constexpr char kReasonInterrupted[] = "ファイルの操作が何度も中断されました";
 inline constexpr char kReasonUnknown[] = "原因のわからないエラーです";
 inline constexpr char kFormatReasonErrno[] = "エラーが起きました（エラー番号 %1）";

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -349,6 +350,14 @@ void CDialog::Invalidate()
 {
     if (window_)
         window_->update();
+}
+
+// The window's paints wait as one posted update request; delivered now, it
+// paints the waiting parts and puts them on the screen.
+void CDialog::UpdateWindow()
+{
+    if (window_)
+        QCoreApplication::sendPostedEvents(window_.get(), QEvent::UpdateRequest);
 }
 
 void CDialog::SetItemAccessibleName(int id, const QString& name)

@@ -107,6 +107,9 @@ public:
     void SetItemFont(int id, const CFont& font); // redraws
     void InvalidateItem(int id);                 // repaint without erasing
     void Invalidate();                           // the whole window
+    // Paints what waits to be painted now, not when the loop next comes
+    // round to it: for work that must follow what the window shows.
+    void UpdateWindow();
     // What assistive technology reads for a control, set without changing
     // what the screen shows; a change is announced to it.
     void SetItemAccessibleName(int id, const QString& name);

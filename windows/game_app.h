@@ -20,7 +20,8 @@ public:
 private:
     RoundState round_;
     // The record outlives the score window that shows it; the main window
-    // opens it when built and closes it on Exit.
+    // opens it when built and closes it when the game ends, by Exit, the
+    // close box or Escape.
     RecordStore record_;
     CScoreDlg score_{record_};
     CManualDlg manual_;

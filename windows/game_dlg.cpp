@@ -14,7 +14,10 @@
 
 #include <QDialog>
 #include <QKeyEvent>
-#include <QTimer>
+#include <QObject>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -29,6 +32,29 @@ QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 }  // namespace
+
+// Runs `then` once, from the window's loop, after the window's first paint
+// has gone to the screen.
+class CGameDlg::AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget* window, std::function<void()> then) : then_(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(this, then_, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
 
 const CommandEntry CGameDlg::kMessageMap[] = {
     OnCommand<&CGameDlg::OnTry>(IDC_TRY),
@@ -77,15 +103,24 @@ bool CGameDlg::OnInitDialog()
     ShowFreshBoard();
     NameControls();
 
+    // Written once the window is on the screen, so that a slow disk never
+    // holds up its first sight, with what a new NumApp.dat needs.
+    record_.HoldWrites();
     record_.BeginRun();
     StartRound(round_);
     NameDigitBoxes();
-
-    // Queued so that the message box opens over the window, not before it.
-    // A record that opened but could not start the run is no better off.
-    if (!record_.persistent())
-        QTimer::singleShot(0, window(), [this] { WarnRecordNotSaved(record_); });
+    startOfRun_ = std::make_unique<AfterFirstPaint>(window(), [this] { WriteStartOfRun(); });
     return true;
+}
+
+// Any count before it has written the start already. The message box opens
+// over the window, which is on the screen now; a record that opened but
+// could not start the run is no better off than one that did not open.
+void CGameDlg::WriteStartOfRun()
+{
+    record_.WritePending();
+    if (!record_.persistent())
+        WarnRecordNotSaved(record_);
 }
 
 void CGameDlg::OnCtlColor(CtlColor& colour, int controlId)
@@ -210,16 +245,29 @@ void CGameDlg::OnTry()
     case TryOutcome::Kind::Won:
         EnableItem(IDC_TRY, false);
         ShowResult(Text(outcome.text));
-        CountOrWarn(record_, &RecordStore::CountWin, outcome.triesUsed);
+        record_.HoldWrites();
+        record_.CountWin(outcome.triesUsed);
         break;
     case TryOutcome::Kind::Lost:
         EnableItem(IDC_TRY, false);
         ShowDigits();
         ShowResult(Text(outcome.text));
-        CountOrWarn(record_, &RecordStore::CountLoss);
+        record_.HoldWrites();
+        record_.CountLoss();
         break;
     }
     RepaintDigits();
+    if (RoundOver(round_))
+        WriteRecordAfterPaint();
+}
+
+// A round's end is painted first, then its held count goes to the file, so
+// a slow disk never delays what the player sees; the count is still in the
+// file before the next input is handled.
+void CGameDlg::WriteRecordAfterPaint()
+{
+    UpdateWindow();
+    SaveOrWarn(record_, [this] { record_.WritePending(); });
 }
 
 void CGameDlg::OnDigitKey(int id)
@@ -248,6 +296,7 @@ void CGameDlg::OnSwap()
 
 void CGameDlg::OnNextGame()
 {
+    const bool givingUp = RoundInPlay(round_);
     if (!AbandonRoundConfirmed())
         return;
     ListReset(IDC_HISTORY);
@@ -256,6 +305,8 @@ void CGameDlg::OnNextGame()
     StartRound(round_);
     Invalidate();
     NameDigitBoxes();
+    if (givingUp)
+        WriteRecordAfterPaint();
 }
 
 void CGameDlg::OnScore() { score_.DoModal(); }
@@ -277,13 +328,14 @@ void CGameDlg::LeaveGame(int result)
 {
     if (!AbandonRoundConfirmed())
         return;
+    // Over the window still open, the one box for what the file never took.
+    CloseRecordOrWarn(record_);
     resultFont_.DeleteObject();
     listFont_.DeleteObject();
     digitFont_.DeleteObject();
     blackBrush_.DeleteObject();
     whiteBrush_.DeleteObject();
     greenBrush_.DeleteObject();
-    record_.CloseRecord();
     EndDialog(result);
 }
 
@@ -295,7 +347,9 @@ bool CGameDlg::AbandonRoundConfirmed()
                                      MessageButtons::YesNo);
     if (answer != IDYES)
         return false;
-    CountOrWarn(record_, &RecordStore::CountLoss);
+    // Written by the caller: with the next round's board, or at the close.
+    record_.HoldWrites();
+    record_.CountLoss();
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QIcon>
 
+#include <memory>
 #include <optional>
 
 struct RoundState;
@@ -16,8 +17,8 @@ class CManualDlg;
 class CGameDlg : public CDialog {
 public:
     // Opens the record (NumApp.dat in the current directory), which it closes
-    // on Exit, and makes the fonts, brushes and icon. The score window shows
-    // the same record.
+    // when the game ends (Exit, the close box or Escape), and makes the fonts,
+    // brushes and icon. The score window shows the same record.
     CGameDlg(RoundState& round, RecordStore& record, CScoreDlg& score, CManualDlg& manual);
     ~CGameDlg() override;
 
@@ -46,8 +47,10 @@ private:
     // then releases what the window holds and ends as `result`.
     void LeaveGame(int result);
     // False when the player would rather keep the round in play; counts the
-    // loss otherwise.
+    // loss otherwise, held for the caller to write.
     bool AbandonRoundConfirmed();
+    void WriteRecordAfterPaint();
+    void WriteStartOfRun();
 
     std::optional<int> DigitBoxAt(QPoint client) const;
     // Moves the selection (or the mark) one box, as a press on that box would.
@@ -62,6 +65,8 @@ private:
     // The commands' spoken names and tooltips, and the window's key list.
     void NameControls();
 
+    class AfterFirstPaint;
+
     static const CommandEntry kMessageMap[];
     RoundState& round_;
     RecordStore& record_;
@@ -74,4 +79,5 @@ private:
     CBrush blackBrush_;
     CBrush whiteBrush_;
     CBrush greenBrush_;
+    std::unique_ptr<AfterFirstPaint> startOfRun_;
 };

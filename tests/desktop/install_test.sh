@@ -354,7 +354,9 @@ for menu_case in "${menu_cases[@]}"; do
         fail "[$name] the window's class is '$class', the entry expects \"$wm_class\""
     if [ -n "$folder" ]; then
         record=$folder/NumApp.dat
-        [ "$(stat -c %s "$record" 2>/dev/null)" = 20 ] || fail "[$name] the game made no 20-byte $record"
+        # Given its 20 bytes once the window is on the screen.
+        record_whole() { [ "$(stat -c %s "$record" 2>/dev/null)" = 20 ]; }
+        wait_for record_whole || fail "[$name] the game made no 20-byte $record"
         [ "$(stat -c %a "$folder")" = 700 ] || fail "[$name] the record's folder is not private (mode 700)"
         expected=$(printf "%s\n" "$before" "$menu/${rest%%|*}" "$folder" "$record" | sort)
     else

@@ -32,6 +32,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QWindow>
 #include <QTest>
 
 #include <algorithm>
@@ -115,8 +117,9 @@ QColor CommonColour(const QImage& image)
 // scripted answers to its message boxes.
 class Session {
 public:
-    // The first round hides 1234, the next one 5678.
-    Session() : round_(Deal({1, 2, 3, 4, 5, 6, 7, 8}))
+    // The first round hides 1234, the next one 5678. The record writes
+    // through `disk`.
+    explicit Session(RecordWriteCalls disk = {}) : round_(Deal({1, 2, 3, 4, 5, 6, 7, 8})), record_(disk, kTestLockPatience)
     {
         AfxGetApp()->SetMessageBoxSeam([this](const MessageBoxRequest& request) {
             asked_.push_back(request);
@@ -150,7 +153,6 @@ public:
     const std::vector<bool>& askedOverWindow() const { return askedOverWindow_; }
 
     CGameDlg& game() { return *game_; }
-    const RecordStore& record() const { return record_; }
     RecordStore& record() { return record_; }
     QDialog* window() const { return game_ ? game_->window() : nullptr; }
     RoundState& round() { return round_; }
@@ -379,8 +381,14 @@ private slots:
     void leaving();
     void recordNotSaved();
     void recordFolderCannotBeMade();
+    void recordLockedByAnotherProgram_data();
     void recordLockedByAnotherProgram();
+    void lockHeldWhileARoundEnds();
     void recordCutShortWhileOpen();
+    void roundShownBeforeItsFlush_data();
+    void roundShownBeforeItsFlush();
+    void startFlushesAfterTheFirstPaint_data();
+    void startFlushesAfterTheFirstPaint();
     void windowMenuOpensVersionBox_data();
     void windowMenuOpensVersionBox();
     void scoreWindowShowsThisRecord();
@@ -420,8 +428,8 @@ void GameWindowTest::initialState()
         QCOMPARE(session.window()->focusWidget(), session.game().GetDlgItem(IDOK));
         QVERIFY(session.Enabled(IDC_TRY));
         QVERIFY(session.History().isEmpty());
-        // The run starts afresh; the all-time counts stay.
-        QCOMPARE(ReadRecordFile(), (RecordCounters{0, 0, 5, 4, 20}));
+        // The run starts afresh once the window is up; the all-time counts stay.
+        QTRY_COMPARE(ReadRecordFile(), (RecordCounters{0, 0, 5, 4, 20}));
         QCOMPARE(ReadFileBytes().size(), 20);
         session.Click(IDOK);
     });
@@ -882,41 +890,117 @@ void GameWindowTest::recordFolderCannotBeMade()
         session.EnterBoard("1234");
         session.Click(IDC_TRY);
         QCOMPARE(session.Text(IDC_RESULT), Utf8("大当り"));
-        QCOMPARE(session.record().totalWins(), 1);
+        QCOMPARE(session.record().Read().totalWins, 1);
     });
     QCOMPARE(session.asked().size(), std::size_t{1});
     QVERIFY(!QFileInfo::exists(QStringLiteral("NumApp.dat")));
 }
 
-// Another program keeps a read lock on NumApp.dat from before the start.
-// The game comes up all the same, after a short wait, and says why the
-// record is not saved.
+// Another program's lock on NumApp.dat's 20 bytes, held while this lives
+// or until Release().
+class HeldLock {
+public:
+    explicit HeldLock(short type) : fd_(::open("NumApp.dat", (type == F_RDLCK ? O_RDONLY : O_RDWR) | O_CLOEXEC))
+    {
+        struct flock region {};
+        region.l_type = type;
+        region.l_whence = SEEK_SET;
+        region.l_len = kRecordSize;
+        held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &region) == 0;
+    }
+    ~HeldLock() { Release(); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+    bool held() const { return held_; }
+    void Release()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        held_ = false;
+    }
+
+private:
+    int fd_;
+    bool held_ = false;
+};
+
+void GameWindowTest::recordLockedByAnotherProgram_data()
+{
+    QTest::addColumn<Closing>("way");
+    QTest::newRow("exit") << Closing::Button;
+    QTest::newRow("close box") << Closing::CloseBox;
+    QTest::newRow("escape") << Closing::Escape;
+}
+
+// Another program keeps a read lock on NumApp.dat for the whole game. The
+// game comes up and plays as ever; the first round that cannot be saved
+// says it will be once the file is free, and the game's end, whichever
+// way it comes, names the rounds that never were, the abandoned one
+// included, in one box.
 void GameWindowTest::recordLockedByAnotherProgram()
 {
+    QFETCH(Closing, way);
     QVERIFY(WriteRecordFile({0, 0, 2, 1, 7}));
-    const int reader = ::open("NumApp.dat", O_RDONLY | O_CLOEXEC);
-    QVERIFY(reader >= 0);
-    const auto closeReader = qScopeGuard([reader] { ::close(reader); });
-    struct flock region {};
-    region.l_type = F_RDLCK;
-    region.l_whence = SEEK_SET;
-    region.l_len = kRecordSize;
-    QCOMPARE(::fcntl(reader, F_OFD_SETLK, &region), 0);
+    const HeldLock reader(F_RDLCK);
+    QVERIFY(reader.held());
 
     Session session;
     session.Play([&] {
-        QTRY_COMPARE(session.asked().size(), std::size_t{1});
-        QVERIFY(!session.record().persistent());
+        QVERIFY(session.record().persistent());
         session.EnterBoard("1234");
         session.Click(IDC_TRY);
         QCOMPARE(session.Text(IDC_RESULT), Utf8("大当り"));
-        QCOMPARE(session.record().totalWins(), 1);
+        QCOMPARE(session.asked().size(), std::size_t{1});
+        QCOMPARE(session.record().Read().totalWins, 3);
+        // The next round, 5678, is in play after one miss when the game ends.
+        session.Click(IDC_NEXT_GAME);
+        session.EnterBoard("1234");
+        session.Click(IDC_TRY);
+        QCOMPARE(session.Text(IDC_RESULT), QStringLiteral("0B 0H"));
+        session.AnswerNext(IDYES);
+        CloseBy(session.game(), way);
+    });
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("NumApp.dat"));
+    const QString reason = u'\n' + path + Utf8("：ファイルがほかのプログラムに使われています");
+    QCOMPARE(session.asked().size(), std::size_t{3});
+    QCOMPARE(session.asked()[0].text, Utf8(kTextCountWaiting) + reason);
+    QVERIFY(session.askedOverWindow()[0]);
+    VerifyQuestionAsked(session.asked()[1]);
+    const MessageBoxRequest& end = session.asked()[2];
+    QCOMPARE(end.text, Utf8("成績ファイル NumApp.dat が使えないため、2ゲーム分の成績を保存できませんでした。") + reason);
+    QCOMPARE(end.icon, MessageIcon::Exclamation);
+    QVERIFY(session.askedOverWindow()[2]);
+    QCOMPARE(ReadRecordFile(), (RecordCounters{0, 0, 2, 1, 7}));
+}
+
+// The lock is held while a round ends and let go before the next: the
+// first round waits, told once, and goes into the file with the second,
+// so after Exit the file holds both.
+void GameWindowTest::lockHeldWhileARoundEnds()
+{
+    QVERIFY(WriteRecordFile({1, 1, 2, 1, 7}));
+    Session session;
+    session.Play([&] {
+        QTRY_COMPARE(ReadRecordFile(), (RecordCounters{0, 0, 2, 1, 7}));
+        HeldLock writer(F_WRLCK);
+        QVERIFY(writer.held());
+        session.EnterBoard("1234");
+        session.Click(IDC_TRY);
+        QCOMPARE(session.Text(IDC_RESULT), Utf8("大当り"));
+        QCOMPARE(ReadRecordFile(), (RecordCounters{0, 0, 2, 1, 7}));
+        writer.Release();
+
+        session.Click(IDC_NEXT_GAME);
+        session.EnterBoard("5678");
+        session.Click(IDC_TRY);
+        QCOMPARE(session.Text(IDC_RESULT), Utf8("大当り"));
+        session.Click(IDOK);
     });
     QCOMPARE(session.asked().size(), std::size_t{1});
-    const QString path = QDir::current().absoluteFilePath(QStringLiteral("NumApp.dat"));
-    QCOMPARE(session.asked().front().text,
-             Utf8(kTextRecordNotSaved) + u'\n' + path + Utf8("：ファイルがほかのプログラムに使われています"));
-    QCOMPARE(ReadRecordFile(), (RecordCounters{0, 0, 2, 1, 7}));
+    QCOMPARE(session.asked().front().text.section(u'\n', 0, 0), Utf8(kTextCountWaiting));
+    QCOMPARE(ReadRecordFile(), (RecordCounters{2, 0, 4, 1, 9}));
 }
 
 // Another program cuts NumApp.dat to nothing while the game runs. The next
@@ -930,6 +1014,7 @@ void GameWindowTest::recordCutShortWhileOpen()
     session.Play([&] {
         QVERIFY(session.record().persistent());
         path = QDir::current().absoluteFilePath(QStringLiteral("NumApp.dat"));
+        QTRY_COMPARE(ReadFileBytes().size(), kRecordSize);
         QCOMPARE(::truncate("NumApp.dat", 0), 0);
         session.EnterBoard("1234");
         session.Click(IDC_TRY);
@@ -951,7 +1036,7 @@ void GameWindowTest::recordCutShortWhileOpen()
         session.EnterBoard("5678");
         session.Click(IDC_TRY);
         QCOMPARE(session.Text(IDC_RESULT), Utf8("大当り"));
-        QCOMPARE(session.record().totalWins(), 2);
+        QCOMPARE(session.record().Read().totalWins, 2);
     });
 
     QCOMPARE(session.asked().size(), std::size_t{1});
@@ -964,6 +1049,174 @@ void GameWindowTest::recordCutShortWhileOpen()
     QVERIFY(session.askedOverWindow().front());
     QCOMPARE(shown, QStringList({Utf8("1勝 0敗"), Utf8("1勝 0敗"), Utf8("1.000000 回")}));
     QCOMPARE(ReadFileBytes(), QByteArray());
+}
+
+// What happens around a slow disk's flushes, in the order it happens: the
+// window's paints, each flush of NumApp.dat or of its folder, and the keys
+// the window handles, each with what the screen and the file show then.
+class DiskEvents : public QObject {
+public:
+    explicit DiskEvents(Session& session) : session_(session)
+    {
+        current_ = this;
+        qApp->installEventFilter(this);
+    }
+    ~DiskEvents() override
+    {
+        qApp->removeEventFilter(this);
+        current_ = nullptr;
+    }
+
+    // The calls the store writes through; the flushes are noted here.
+    static RecordWriteCalls Disk() { return {.fdatasync = FileFlush, .fsync = FolderFlush}; }
+
+    const QStringList& events() const { return events_; }
+    int flushes() const { return static_cast<int>(events_.filter(QStringLiteral("flush")).size()); }
+    // Run inside the next flush of the file, once.
+    void DuringNextFlush(std::function<void()> step) { duringFlush_ = std::move(step); }
+
+    // What the screen shows of control `id` now: the window's pixels there
+    // as the platform holds them.
+    QImage Screen(int id) const
+    {
+        const QRect where = session_.game().ItemRect(id);
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(session_.window()->winId(), where.x(), where.y(), where.width(), where.height())
+            .toImage();
+    }
+    // The result box and the board, as the screen shows them now.
+    QList<QImage> RoundOnScreen() const
+    {
+        return {Screen(IDC_RESULT), Screen(DigitBoxId(1)), Screen(DigitBoxId(4))};
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        QDialog* window = session_.window();
+        if (window && watched == window && event->type() == QEvent::Paint)
+            events_ << QStringLiteral("paint");
+        if (window && event->type() == QEvent::KeyPress && watched == window->focusWidget())
+            events_ << QStringLiteral("key, file ") + QString::fromLatin1(ReadFileBytes().toHex());
+        return false;
+    }
+
+private:
+    static int FileFlush(int fd)
+    {
+        current_->Note(QStringLiteral("flush"));
+        if (auto step = std::exchange(current_->duringFlush_, nullptr))
+            step();
+        return ::fdatasync(fd);
+    }
+    static int FolderFlush(int fd)
+    {
+        current_->Note(QStringLiteral("folder flush"));
+        return ::fsync(fd);
+    }
+    void Note(const QString& what)
+    {
+        QDialog* window = session_.window();
+        const bool exposed = window && window->windowHandle() && window->windowHandle()->isExposed();
+        events_ << what + (exposed ? QStringLiteral(", window exposed") : QStringLiteral(", window not exposed"));
+    }
+
+    static inline DiskEvents* current_ = nullptr;
+    Session& session_;
+    QStringList events_;
+    std::function<void()> duringFlush_;
+};
+
+void GameWindowTest::roundShownBeforeItsFlush_data()
+{
+    QTest::addColumn<QString>("round");
+    QTest::addColumn<RecordCounters>("counted");
+    QTest::newRow("won") << "won" << RecordCounters{1, 0, 1, 0, 1};
+    QTest::newRow("lost") << "lost" << RecordCounters{0, 1, 0, 1, 0};
+    QTest::newRow("given up for the next") << "given up" << RecordCounters{0, 1, 0, 1, 0};
+}
+
+// A round's end is on the screen, result and board, before its count is
+// flushed, so a slow disk never holds up what the player sees; and the
+// count is in the file before the next key is handled, so no quick key,
+// Exit or other copy can miss it. One thread does all, so the order of
+// events says it, however long the flush takes.
+void GameWindowTest::roundShownBeforeItsFlush()
+{
+    QFETCH(QString, round);
+    QFETCH(RecordCounters, counted);
+    QVERIFY(WriteRecordFile({}));
+    Session session(DiskEvents::Disk());
+    DiskEvents disk(session);
+    QList<QImage> before, atFlush, after;
+    session.Play([&] {
+        QTRY_VERIFY(disk.events().contains(QStringLiteral("paint")));
+        session.EnterBoard(round == "won" ? "1234" : "5678");
+        for (int i = 0; i < (round == "lost" ? 9 : round == "given up" ? 1 : 0); ++i)
+            session.Click(IDC_TRY);
+        QCoreApplication::processEvents();  // the board's paints
+        before = disk.RoundOnScreen();
+        const int flushesBefore = disk.flushes();
+        disk.DuringNextFlush([&] {
+            atFlush = disk.RoundOnScreen();
+            // A key the window has no use for, pressed while the disk works.
+            QCoreApplication::postEvent(session.window()->focusWidget(),
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_F12, Qt::NoModifier));
+        });
+        if (round == "given up") {
+            session.AnswerNext(IDYES);
+            session.Click(IDC_NEXT_GAME);
+        } else {
+            session.Click(IDC_TRY);
+        }
+        QCOMPARE(disk.flushes(), flushesBefore + 1);
+        QCOMPARE(ReadRecordFile(), counted);
+        QTRY_VERIFY(!disk.events().filter(QStringLiteral("key")).isEmpty());
+        after = disk.RoundOnScreen();
+    });
+    QVERIFY(after != before);
+    QVERIFY2(atFlush == after, "the flush came before the round's end was on the screen");
+    QCOMPARE(disk.events().filter(QStringLiteral("key")),
+             QStringList{QStringLiteral("key, file ") + QString::fromLatin1(EncodeRecord(counted).toHex())});
+}
+
+void GameWindowTest::startFlushesAfterTheFirstPaint_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<RecordCounters>("before");
+    QTest::addColumn<QStringList>("flushes");
+    QTest::newRow("new NumApp.dat") << false << RecordCounters{}
+                                    << QStringList{"flush, window exposed", "folder flush, window exposed"};
+    QTest::newRow("run counted before") << true << RecordCounters{2, 1, 5, 4, 20}
+                                        << QStringList{"flush, window exposed"};
+    // Nothing to clear, so nothing to write.
+    QTest::newRow("run at zero") << true << RecordCounters{0, 0, 5, 4, 20} << QStringList{};
+}
+
+// The window maps and paints without waiting for the disk: whatever the
+// start writes and flushes comes after the first paint, and nothing at all
+// when the file needs no change.
+void GameWindowTest::startFlushesAfterTheFirstPaint()
+{
+    QFETCH(bool, existing);
+    QFETCH(RecordCounters, before);
+    QFETCH(QStringList, flushes);
+    if (existing)
+        QVERIFY(WriteRecordFile(before));
+    Session session(DiskEvents::Disk());
+    DiskEvents disk(session);
+    session.Play([&] {
+        QTRY_VERIFY(disk.events().contains(QStringLiteral("paint")));
+        // Written by the window itself, not by the close.
+        QTRY_COMPARE(ReadFileBytes(), EncodeRecord({0, 0, before.totalWins, before.totalLosses, before.winTrySum}));
+        session.Click(IDOK);
+    });
+    QStringList seen = disk.events();
+    const qsizetype firstPaint = seen.indexOf(QStringLiteral("paint"));
+    for (qsizetype i = 0; i < firstPaint; ++i)
+        QVERIFY2(!seen[i].contains(QStringLiteral("flush")), qPrintable(seen.join(u"; ")));
+    seen.removeAll(QStringLiteral("paint"));
+    QCOMPARE(seen, flushes);
 }
 
 void GameWindowTest::windowMenuOpensVersionBox_data()

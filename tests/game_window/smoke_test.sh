@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Starts the built game in a real X window on an Xvfb display of its own, in
 # an empty directory, and checks that the game window appears and that the
-# record NumApp.dat is made with its 20 bytes, then that a file size limit
-# does not kill it. Exits 77 (skipped) without Xvfb.
+# record NumApp.dat is made with its 20 bytes and mode 600, then that a file
+# size limit does not kill it. Exits 77 (skipped) without Xvfb.
 set -euo pipefail
 
 game=$(realpath "${1:?usage: smoke_test.sh path/to/numapp}")
@@ -38,11 +38,15 @@ game_window_shown() {
 await_game_window game_window_shown "window \"$title\"" "$work/game.log"
 echo "window \"$title\" is up"
 
+# The record is made at the start, private, and given its 20 bytes once the
+# window is on the screen.
 record="$work/run/NumApp.dat"
 [ -f "$record" ] || { echo "NumApp.dat was not created"; exit 1; }
-size=$(stat -c %s "$record")
-[ "$size" -eq 20 ] || { echo "NumApp.dat has $size bytes, not 20"; exit 1; }
-echo "NumApp.dat has 20 bytes"
+record_whole() { [ "$(stat -c %s "$record")" -eq 20 ]; }
+wait_for record_whole || { echo "NumApp.dat has $(stat -c %s "$record") bytes, not 20"; exit 1; }
+mode=$(stat -c %a "$record")
+[ "$mode" = 600 ] || { echo "NumApp.dat has mode $mode, not 600"; exit 1; }
+echo "NumApp.dat has 20 bytes and mode 600"
 
 # The window offers its icon at every size, read back as a window manager
 # reads it (a 2x screen takes the 64 px one for a 32 px place).

@@ -240,7 +240,7 @@ private:
 // Plays steps on the window and checks it after every one.
 class Player {
 public:
-    Player(CGameDlg& game, RoundState& round, const RecordStore& record, CScoreDlg& score)
+    Player(CGameDlg& game, RoundState& round, RecordStore& record, CScoreDlg& score)
         : game_(game), round_(round), record_(record), score_(score)
     {
     }
@@ -504,20 +504,16 @@ private:
             QCOMPARE(ItemText(game_, DigitBoxId(position)),
                      QString::fromStdString(round_.shown[position - 1]));
 
-        const ScoreRecord counted = record_.Read();
-        QCOMPARE(counted.totalWins, tally_.wins);
-        QCOMPARE(counted.totalLosses, tally_.losses);
-        QCOMPARE(counted.winTrySum, tally_.winTries);
         // The run began on an empty record, and clearing clears both halves.
-        QCOMPARE(counted.runWins, tally_.wins);
-        QCOMPARE(counted.runLosses, tally_.losses);
+        QCOMPARE(CountersOf(record_),
+                 (RecordCounters{tally_.wins, tally_.losses, tally_.wins, tally_.losses, tally_.winTries}));
 
         QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget*>(game_.window()));
     }
 
     CGameDlg& game_;
     RoundState& round_;
-    const RecordStore& record_;
+    RecordStore& record_;
     CScoreDlg& score_;
     Step step_;
     std::vector<MessageBoxRequest> asked_;

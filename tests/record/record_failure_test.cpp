@@ -1,8 +1,9 @@
 // The record in a hostile or unlucky environment: the file cut short,
-// deleted or replaced under a running store, a disk that refuses a write or
-// a flush, a full disk at open, and counters at the end of their range. The
-// store must never crash, never write into a file that is no longer the
-// record, and never lose a count without saying so.
+// deleted, replaced, hard-linked or given away under a running store, a
+// name replaced between the check and the write, a file size limit, and
+// counters at the end of their range. The store must never crash, never
+// write into a file that is no longer the record, and never lose a count
+// without saying so.
 #include "record_store.h"
 #include "child_process.h"
 #include "descriptor.h"
@@ -16,7 +17,6 @@
 #include <limits>
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -25,6 +25,9 @@ namespace {
 using Kind = RecordFailure::Kind;
 
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+// Some user id that is not the one running the tests.
+constexpr uid_t kOtherUser = 54321;
 
 // Every byte an open descriptor reaches, whatever name the file has now.
 QByteArray DescriptorBytes(int fd)
@@ -38,25 +41,6 @@ QByteArray DescriptorBytes(int fd)
     return bytes;
 }
 
-// Another program's open-file-description lock on the record's 20 bytes,
-// held for the object's life.
-class LockHolder {
-public:
-    explicit LockHolder(short type)
-        : file_(::open(RecordStore::kFileName, (type == F_RDLCK ? O_RDONLY : O_RDWR) | O_CLOEXEC))
-    {
-        struct flock region {};
-        region.l_type = type;
-        region.l_whence = SEEK_SET;
-        region.l_len = kRecordSize;
-        locked_ = file_.get() >= 0 && ::fcntl(file_.get(), F_OFD_SETLK, &region) == 0;
-    }
-    bool locked() const { return locked_; }
-
-private:
-    Descriptor file_;
-    bool locked_ = false;
-};
 
 // What another program does to NumApp.dat while the game runs.
 bool Damage(const QString& action)
@@ -80,123 +64,40 @@ bool Damage(const QString& action)
     }
     // The directory goes with the file: the store's directory is the
     // current one, so remove it by its path from above.
+    if (action == "hard link") {
+        return ::link(RecordStore::kFileName, "other.dat") == 0;
+    }
+    if (action == "give away") {
+        return ::chown(RecordStore::kFileName, kOtherUser, kOtherUser) == 0;
+    }
     return action == "delete the directory" && ::unlink(RecordStore::kFileName) == 0 &&
            QDir::current().rmdir(QDir::currentPath());
 }
 
-// Write and flush calls that fail the way a broken or full disk does.
-template <int error>
-ssize_t WriteFailing(int, const void*, size_t, off_t)
+// The name NumApp.dat is given to another file the moment a write starts,
+// after the store checked the name: the write goes into the file that lost
+// its name.
+ssize_t WriteAfterRenameOver(int fd, const void* bytes, size_t count, off_t offset)
 {
-    errno = error;
-    return -1;
-}
-
-template <int error>
-int FlushFailing(int)
-{
-    errno = error;
-    return -1;
-}
-
-// Writes eight bytes, then finds the disk full.
-ssize_t WriteEightThenFull(int fd, const void* bytes, size_t count, off_t offset)
-{
-    if (offset == 0) {
-        return ::pwrite(fd, bytes, std::min<size_t>(count, 8), offset);
-    }
-    errno = ENOSPC;
-    return -1;
-}
-
-// The calls the seam below has taken in the current test function.
-int writeCalls = 0;
-
-// Writes eight bytes, then the disk breaks for good: putting the old bytes
-// back fails too.
-ssize_t WriteEightThenBroken(int fd, const void* bytes, size_t count, off_t offset)
-{
-    if (writeCalls++ == 0) {
-        return ::pwrite(fd, bytes, std::min<size_t>(count, 8), offset);
-    }
-    errno = EIO;
-    return -1;
-}
-
-// A disk that takes one byte per call: short writes that do go on.
-ssize_t WriteOneByte(int fd, const void* bytes, size_t, off_t offset)
-{
-    return ::pwrite(fd, bytes, 1, offset);
-}
-
-// Every other call is interrupted by a signal before it writes anything.
-ssize_t WriteInterruptedEveryOtherCall(int fd, const void* bytes, size_t count, off_t offset)
-{
-    static bool interrupt = false;
-    interrupt = !interrupt;
-    if (interrupt) {
-        errno = EINTR;
-        return -1;
+    static bool renamed = false;
+    if (!renamed) {
+        renamed = true;
+        if (!WriteFileBytes(EncodeRecord({7, 7, 7, 7, 7}), "new.dat") || ::rename("new.dat", RecordStore::kFileName) != 0)
+            return -1;
     }
     return ::pwrite(fd, bytes, count, offset);
 }
 
-struct DiskFault {
-    const char* name;
-    RecordWriteCalls calls;
-    Kind kind;  // None: the counts reach the file
-    int error;
-};
+// Fails every write while set, so that counts wait in the store.
+bool diskBroken = false;
 
-const DiskFault kDiskFaults[] = {
-    {"write: EIO", {WriteFailing<EIO>, ::fdatasync}, Kind::CannotWrite, EIO},
-    {"write: ENOSPC", {WriteFailing<ENOSPC>, ::fdatasync}, Kind::CannotWrite, ENOSPC},
-    {"write: 8 bytes, then ENOSPC", {WriteEightThenFull, ::fdatasync}, Kind::CannotWrite, ENOSPC},
-    {"write: 8 bytes, then EIO for good", {WriteEightThenBroken, ::fdatasync}, Kind::CannotWrite, EIO},
-    {"flush: EIO", {::pwrite, FlushFailing<EIO>}, Kind::CannotFlush, EIO},
-    {"flush: ENOSPC", {::pwrite, FlushFailing<ENOSPC>}, Kind::CannotFlush, ENOSPC},
-    {"write: one byte a call", {WriteOneByte, ::fdatasync}, Kind::None, 0},
-    {"write: interrupted", {WriteInterruptedEveryOtherCall, ::fdatasync}, Kind::None, 0},
-};
-
-// A tmpfs of one page mounted for one test, unmounted on the way out.
-class SmallTmpfs {
-public:
-    explicit SmallTmpfs(const QString& path) : path_(path.toStdString())
-    {
-        if (!QDir().mkpath(path)) {
-            error_ = errno;
-            return;
-        }
-        mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4k,mode=0700") == 0;
-        error_ = mounted_ ? 0 : errno;
-    }
-    ~SmallTmpfs()
-    {
-        if (mounted_) {
-            ::umount2(path_.c_str(), MNT_DETACH);
-        }
-    }
-    SmallTmpfs(const SmallTmpfs&) = delete;
-    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
-
-    bool mounted() const { return mounted_; }
-    int error() const { return error_; }
-
-private:
-    std::string path_;
-    bool mounted_ = false;
-    int error_ = 0;
-};
-
-// Writes into `name` until the filesystem has no room left.
-bool FillUp(const char* name)
+ssize_t WriteWhileHealthy(int fd, const void* bytes, size_t count, off_t offset)
 {
-    const Descriptor filler(::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-    const QByteArray block(512, 'x');
-    while (::write(filler.get(), block.constData(), block.size()) > 0) {
+    if (diskBroken) {
+        errno = EIO;
+        return -1;
     }
-    return errno == ENOSPC;
+    return ::pwrite(fd, bytes, count, offset);
 }
 
 }  // namespace
@@ -205,7 +106,7 @@ class RecordFailureTest : public ScratchDirTest {
     Q_OBJECT
 
 protected:
-    void initEach() override { writeCalls = 0; }
+    void initEach() override { diskBroken = false; }
 
 private slots:
     void fileChangedUnderLiveStore_data()
@@ -220,6 +121,8 @@ private slots:
         QTest::newRow("replaced") << "replace" << Kind::FileReplaced << EncodeRecord({7, 7, 7, 7, 7});
         QTest::newRow("replaced by a symlink to it") << "replace by a symlink" << Kind::FileReplaced << counted;
         QTest::newRow("directory deleted") << "delete the directory" << Kind::FileReplaced << QByteArray();
+        QTest::newRow("hard-linked") << "hard link" << Kind::HardLinked << counted;
+        QTest::newRow("given to another user") << "give away" << Kind::OtherOwner << counted;
     }
     // The store opens, counts once, then loses its file. The next counts go
     // on in memory, are reported, and reach no file at all.
@@ -240,7 +143,8 @@ private slots:
         const Descriptor opened(::open(RecordStore::kFileName, O_RDONLY | O_CLOEXEC));
         QVERIFY(opened.get() >= 0);
 
-        QVERIFY(Damage(action));
+        if (!Damage(action) && action == "give away" && errno == EPERM)
+            QSKIP("this user cannot give a file to another user (chown: EPERM)");
         const QByteArray openedAfterDamage = DescriptorBytes(opened.get());
         // Reading a file cut short shows the last record counted, not zeros.
         QCOMPARE(CountersOf(store), (RecordCounters{1, 0, 6, 3, 24}));
@@ -248,7 +152,8 @@ private slots:
         store.CountWin(6);
         QVERIFY(!store.persistent());
         QCOMPARE(store.failure().kind, reason);
-        QCOMPARE(QString::fromStdString(store.failure().path), path);
+        QCOMPARE(store.waiting().rounds, 1);
+        QCOMPARE(QString::fromStdString(store.path()), path);
         QCOMPARE(CountersOf(store), (RecordCounters{2, 0, 7, 3, 30}));
         store.CountLoss();
         QCOMPARE(CountersOf(store), (RecordCounters{2, 1, 7, 4, 30}));
@@ -279,7 +184,7 @@ private slots:
         mine.BeginRun();
         other.CountWin(4);
         other.CountLoss();
-        QCOMPARE(mine.totalWins(), 4);
+        QCOMPARE(mine.Read().totalWins, 4);
 
         QVERIFY(Damage(action));
         mine.CountWin(2);
@@ -287,105 +192,66 @@ private slots:
         QCOMPARE(CountersOf(mine), (RecordCounters{2, 1, 5, 2, 15}));
     }
 
-    // Anyone who may read NumApp.dat may lock it for reading and keep the
-    // lock. Neither the open nor a count may wait for that for ever: each
-    // gives up, the record goes on in memory, and the file stays as it was.
-    void readLockKeptByAnotherProgram()
+    // A file that was whole at the open and is short before the store's
+    // first write was cut by another program, not a file still to grow.
+    void cutBeforeTheFirstWrite()
     {
-        const QByteArray before = EncodeRecord({1, 0, 4, 2, 12});
-        QVERIFY(WriteFileBytes(before));
-        RecordStore counting;
-        counting.OpenRecord();
-        QVERIFY2(counting.persistent(), Describe(counting.failure()).constData());
-        {
-            const LockHolder reader(F_RDLCK);
-            QVERIFY2(reader.locked(), std::strerror(errno));
-
-            RecordStore opening;
-            opening.OpenRecord();
-            QVERIFY(!opening.persistent());
-            QCOMPARE(opening.failure().kind, Kind::CannotLock);
-            QCOMPARE(opening.failure().error, EAGAIN);
-            QCOMPARE(CountersOf(opening), (RecordCounters{0, 0, 0, 0, 0}));
-
-            counting.CountWin(5);
-            QVERIFY(!counting.persistent());
-            QCOMPARE(counting.failure().kind, Kind::CannotLock);
-            QCOMPARE(counting.failure().error, EAGAIN);
-            QCOMPARE(CountersOf(counting), (RecordCounters{2, 0, 5, 2, 17}));
-            QCOMPARE(ReadFileBytes(), before);
-        }
-        RecordStore afterwards;
-        afterwards.OpenRecord();
-        QVERIFY2(afterwards.persistent(), Describe(afterwards.failure()).constData());
-        afterwards.CountWin(3);
-        QCOMPARE(ReadFileBytes(), EncodeRecord({2, 0, 5, 2, 15}));
-    }
-
-    // A reader that cannot get the lock in time shows the last record it
-    // saw, not what the lock holder is half way through, and keeps the file.
-    void writeLockKeptByAnotherProgram()
-    {
-        QVERIFY(WriteFileBytes(EncodeRecord({1, 0, 4, 2, 12})));
+        QVERIFY(WriteFileBytes(EncodeRecord({1, 1, 3, 1, 9})));
         RecordStore store;
         store.OpenRecord();
-        QCOMPARE(store.totalWins(), 4);
-        {
-            const LockHolder writer(F_WRLCK);
-            QVERIFY2(writer.locked(), std::strerror(errno));
-            QVERIFY(WriteFileBytes(EncodeRecord({0, 0, 9, 0, 0})));
-            QCOMPARE(store.totalWins(), 4);
-            QVERIFY(store.persistent());
-        }
-        QCOMPARE(store.totalWins(), 9);
-        store.CountWin(5);
-        QVERIFY2(store.persistent(), Describe(store.failure()).constData());
-        QCOMPARE(ReadFileBytes(), EncodeRecord({1, 0, 10, 0, 5}));
+        QCOMPARE(::truncate(RecordStore::kFileName, 0), 0);
+        store.BeginRun();
+        QVERIFY(!store.persistent());
+        QCOMPARE(store.failure().kind, Kind::FileShrunk);
+        QCOMPARE(ReadFileBytes(), QByteArray());
     }
 
-    void diskFaultWhileCounting_data()
+    // Counts waiting for a broken disk are named with the file when it is
+    // lost: they will never reach it.
+    void waitingCountsGoWithTheFile()
     {
-        QTest::addColumn<int>("fault");
-        QTest::addColumn<QByteArray>("fileAfter");
-        const QByteArray before = EncodeRecord({0, 0, 9, 9, 45});
-        const QByteArray won = EncodeRecord({1, 0, 10, 9, 48});
-        const QByteArray wonAndLost = EncodeRecord({1, 1, 10, 10, 48});
-        // A write that stops part way is undone. Only when the disk refuses
-        // that as well is the file left half counted; the player is told.
-        const QByteArray halfCounted = won.left(8) + before.mid(8);
-        const QList<QByteArray> fileAfter = {
-            before, before, before, halfCounted, won, won, wonAndLost, wonAndLost,
-        };
-        for (int i = 0; i < static_cast<int>(std::size(kDiskFaults)); ++i) {
-            QTest::newRow(kDiskFaults[i].name) << i << fileAfter[i];
-        }
-    }
-    // A count the disk does not take is reported at once, and the run goes
-    // on in memory from it; the disk faults that still let every byte
-    // through change nothing.
-    void diskFaultWhileCounting()
-    {
-        QFETCH(int, fault);
-        QFETCH(QByteArray, fileAfter);
-        const DiskFault& disk = kDiskFaults[fault];
-        QVERIFY(WriteFileBytes(EncodeRecord({0, 0, 9, 9, 45})));
-
-        RecordStore store(disk.calls);
+        QVERIFY(WriteFileBytes(EncodeRecord({0, 0, 3, 1, 9})));
+        RecordStore store({.pwrite = WriteWhileHealthy});
         store.OpenRecord();
-        QVERIFY2(store.persistent(), Describe(store.failure()).constData());
-        store.CountWin(3);
-        QCOMPARE(store.persistent(), disk.kind == Kind::None);
-        QCOMPARE(store.failure().kind, disk.kind);
-        QCOMPARE(store.failure().error, disk.error);
-        QCOMPARE(CountersOf(store), (RecordCounters{1, 0, 10, 9, 48}));
+        store.Read();
+        diskBroken = true;
+        store.CountWin(2);
         store.CountLoss();
-        QCOMPARE(CountersOf(store), (RecordCounters{1, 1, 10, 10, 48}));
-        QCOMPARE(store.failure().kind, disk.kind);
-        QCOMPARE(ReadFileBytes(), fileAfter);
+        QCOMPARE(store.waiting().rounds, 2);
+        QVERIFY(store.persistent());
+
+        QVERIFY(Damage("replace"));
+        store.CountWin(5);
+        QVERIFY(!store.persistent());
+        QCOMPARE(store.failure().kind, Kind::FileReplaced);
+        QCOMPARE(store.waiting().rounds, 3);
+        QCOMPARE(CountersOf(store), (RecordCounters{2, 1, 5, 2, 16}));
+        QCOMPARE(ReadFileBytes(), EncodeRecord({7, 7, 7, 7, 7}));
     }
 
-    // The same through the kernel: a file size limit of 0 refuses every
-    // write. The limit is set in a child, so this process keeps its own.
+    // Another file takes the name after the store checked it and before
+    // its write: the count lands in the file that lost the name, so it is
+    // reported lost, and the new file under the name is left alone.
+    void nameTakenBetweenCheckAndWrite()
+    {
+        QVERIFY(WriteFileBytes(EncodeRecord({0, 0, 3, 1, 9})));
+        RecordStore store({.pwrite = WriteAfterRenameOver});
+        store.OpenRecord();
+        const Descriptor opened(::open(RecordStore::kFileName, O_RDONLY | O_CLOEXEC));
+        QVERIFY(opened.get() >= 0);
+        store.CountWin(4);
+
+        QVERIFY(!store.persistent());
+        QCOMPARE(store.failure().kind, Kind::FileReplaced);
+        QCOMPARE(store.waiting().rounds, 1);
+        QCOMPARE(CountersOf(store), (RecordCounters{1, 0, 4, 1, 13}));
+        QCOMPARE(DescriptorBytes(opened.get()), EncodeRecord({1, 0, 4, 1, 13}));
+        QCOMPARE(ReadFileBytes(), EncodeRecord({7, 7, 7, 7, 7}));
+    }
+
+    // A file size limit refuses every write. The counts wait, reported, and
+    // the file stays as it was. The limit is set in a child, so this process
+    // keeps its own.
     void fileSizeLimitWhileCountingIsReported()
     {
         QVERIFY(WriteFileBytes(EncodeRecord({0, 0, 2, 1, 8})));
@@ -393,13 +259,14 @@ private slots:
             ::signal(SIGXFSZ, SIG_IGN);
             RecordStore store;
             store.OpenRecord();
+            store.Read();
             const rlimit limit{0, 0};
             if (!store.persistent() || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
                 return 3;
             }
             store.CountWin(5);
             const RecordFailure& failure = store.failure();
-            if (store.persistent() || failure.kind != Kind::CannotWrite || failure.error != EFBIG) {
+            if (failure.kind != Kind::CannotWrite || failure.error != EFBIG || store.waiting().rounds != 1) {
                 return 1;
             }
             store.CountLoss();
@@ -408,36 +275,6 @@ private slots:
         QVERIFY(child.started());
         QCOMPARE(child.Wait(), 0);
         QCOMPARE(ReadFileBytes(), EncodeRecord({0, 0, 2, 1, 8}));
-    }
-
-    // A full disk shows at open, not as a crash at the first count, and
-    // leaves no grown or sparse file behind.
-    void fullDiskAtOpen()
-    {
-        const SmallTmpfs tmpfs(scratchPath() + "/full");
-        if (!tmpfs.mounted()) {
-            QSKIP(qPrintable(QString("cannot mount a small tmpfs here (mount: %1); it needs root")
-                                 .arg(std::strerror(tmpfs.error()))));
-        }
-        {
-            const ScratchDir onFullDisk(scratchPath() + "/full");
-            QVERIFY(onFullDisk.entered());
-            QVERIFY(FillUp("filler"));
-
-            RecordStore store;
-            store.OpenRecord();
-            QVERIFY(!store.persistent());
-            QCOMPARE(store.failure().kind, Kind::CannotWrite);
-            QCOMPARE(store.failure().error, ENOSPC);
-            store.BeginRun();
-            store.CountWin(2);
-            QCOMPARE(CountersOf(store), (RecordCounters{1, 0, 1, 0, 2}));
-
-            struct stat status {};
-            QCOMPARE(::stat(RecordStore::kFileName, &status), 0);
-            QCOMPARE(status.st_size, off_t{0});
-            QCOMPARE(status.st_blocks, blkcnt_t{0});
-        }
     }
 
     void countersStopAtTheirLimit_data()

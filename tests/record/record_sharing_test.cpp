@@ -188,9 +188,8 @@ private slots:
             if (toCopy.Receive() != 'L') {
                 return 1;
             }
-            const bool seen = theirs.totalLosses() == 1 && theirs.runLosses() == 0 && theirs.runWins() == 0 &&
-                              theirs.totalWins() == 1 && theirs.AverageTries() == 3.0;
-            return seen ? 0 : 2;
+            const ScoreRecord seen = theirs.Read();
+            return seen == ScoreRecord{0, 0, 1, 1, 3} && AverageTries(seen) == 3.0 ? 0 : 2;
         });
         QVERIFY(copy.started());
 

@@ -20,6 +20,23 @@ namespace {
 // Some user id that is not the one running the tests.
 constexpr uid_t kOtherUser = 54321;
 
+// What the flushes of a store went to, in order: "file" or "folder".
+QStringList flushes;
+
+int RecordFlush(int fd)
+{
+    flushes << "file";
+    return ::fdatasync(fd);
+}
+
+// A folder's flush, checked to be one.
+int FolderFlush(int fd)
+{
+    struct stat status {};
+    flushes << (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) ? "folder" : "not a folder");
+    return ::fsync(fd);
+}
+
 int OpenDescriptorCount()
 {
     const QDir descriptors("/proc/self/fd");
@@ -86,7 +103,6 @@ class RecordStoreTest : public ScratchDirTest {
 private slots:
     void firstRunCreatesTwentyZeroBytes()
     {
-        const mode_t previousMask = ::umask(027);
         RecordStore store;
         QVERIFY(!store.persistent());
         QCOMPARE(store.failure().kind, RecordFailure::Kind::NotOpened);
@@ -94,17 +110,75 @@ private slots:
         QVERIFY(!QFileInfo::exists(RecordStore::kFileName));
 
         store.OpenRecord();
-        ::umask(previousMask);
         QVERIFY2(store.persistent(), Describe(store.failure()).constData());
         QCOMPARE(store.failure().kind, RecordFailure::Kind::None);
-        QCOMPARE(QString::fromStdString(store.failure().path), QDir::current().absoluteFilePath("NumApp.dat"));
+        QCOMPARE(QString::fromStdString(store.path()), QDir::current().absoluteFilePath("NumApp.dat"));
+        // The open makes the file; the first write gives it its 20 bytes.
+        QVERIFY(QFileInfo::exists(RecordStore::kFileName));
+        store.BeginRun();
         QCOMPARE(ReadFileBytes(), QByteArray(20, '\0'));
         QCOMPARE(CountersOf(store), (RecordCounters{0, 0, 0, 0, 0}));
-        QCOMPARE(store.AverageTries(), 0.0);
+        QCOMPARE(AverageTries(store.Read()), 0.0);
+    }
+
+    void newFileIsThePlayersOwn_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<int>("existingMode");  // 0: no file before
+        QTest::addColumn<int>("mode");
+        QTest::newRow("new, umask 022") << 022 << 0 << 0600;
+        QTest::newRow("new, umask 0") << 0 << 0 << 0600;
+        QTest::newRow("new, umask 077") << 077 << 0 << 0600;
+        QTest::newRow("existing 0644 kept") << 022 << 0644 << 0644;
+        QTest::newRow("existing 0660 kept") << 0 << 0660 << 0660;
+    }
+    // Only the player may read their record, and so take its lock; a file
+    // that was there keeps the mode its owner gave it.
+    void newFileIsThePlayersOwn()
+    {
+        QFETCH(int, umask);
+        QFETCH(int, existingMode);
+        QFETCH(int, mode);
+        if (existingMode != 0) {
+            QVERIFY(WriteRecordFile({1, 2, 3, 4, 5}));
+            QCOMPARE(::chmod(RecordStore::kFileName, static_cast<mode_t>(existingMode)), 0);
+        }
+        const mode_t previousMask = ::umask(static_cast<mode_t>(umask));
+        RecordStore store;
+        store.OpenRecord();
+        store.CountWin(3);
+        ::umask(previousMask);
+        QVERIFY2(store.persistent(), Describe(store.failure()).constData());
 
         struct stat status {};
         QCOMPARE(::lstat(RecordStore::kFileName, &status), 0);
-        QCOMPARE(status.st_mode & 0777, mode_t{0640});
+        QCOMPARE(status.st_mode & 07777, static_cast<mode_t>(mode));
+    }
+
+    void newFileNameIsFlushedOnce_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new file") << false;
+        QTest::newRow("existing file") << true;
+    }
+    // A new file's name lives in its folder: the folder is flushed once,
+    // after the file's own bytes, and never for a file that was there.
+    void newFileNameIsFlushedOnce()
+    {
+        QFETCH(bool, existing);
+        if (existing)
+            QVERIFY(WriteRecordFile({0, 0, 1, 0, 4}));
+        flushes.clear();
+        RecordStore store(RecordWriteCalls{.fdatasync = RecordFlush, .fsync = FolderFlush});
+        store.OpenRecord();
+        QVERIFY(flushes.isEmpty());
+        store.BeginRun();
+        store.CountWin(2);
+        store.CountLoss();
+        QVERIFY2(store.persistent(), Describe(store.failure()).constData());
+        const QStringList expected = existing ? QStringList{"file", "file"}
+                                              : QStringList{"file", "folder", "file", "file"};
+        QCOMPARE(flushes, expected);
     }
 
     void shortFileGrowsKeepingItsBytes_data()
@@ -126,6 +200,7 @@ private slots:
         RecordStore store;
         store.OpenRecord();
         QVERIFY2(store.persistent(), Describe(store.failure()).constData());
+        store.Read();
         const QByteArray grown = existing + QByteArray(20 - size, '\0');
         QCOMPARE(ReadFileBytes(), grown);
         QCOMPARE(CountersOf(store), DecodeRecord(grown));
@@ -164,7 +239,7 @@ private slots:
 
         RecordStore store;
         store.OpenRecord();
-        QCOMPARE(store.winTrySum(), trySumAfterOpen);
+        QCOMPARE(store.Read().winTrySum, trySumAfterOpen);
         QCOMPARE(ReadFileBytes(), EncodeRecord({1, 3, totalWins, 5, trySumAfterOpen}));
     }
 
@@ -180,14 +255,48 @@ private slots:
         QCOMPARE(ReadRecordFile(), (RecordCounters{1, 0, 1, 0, 4}));
         store.CountWin(7);
         QCOMPARE(ReadRecordFile(), (RecordCounters{2, 0, 2, 0, 11}));
-        QCOMPARE(store.AverageTries(), 5.5);
+        QCOMPARE(AverageTries(store.Read()), 5.5);
         store.CountLoss();
         QCOMPARE(ReadFileBytes(), EncodeRecord({2, 1, 2, 1, 11}));
         QCOMPARE(CountersOf(store), (RecordCounters{2, 1, 2, 1, 11}));
 
         store.BeginRun();
         QCOMPARE(ReadFileBytes(), EncodeRecord({0, 0, 2, 1, 11}));
-        QCOMPARE(store.AverageTries(), 5.5);
+        QCOMPARE(AverageTries(store.Read()), 5.5);
+    }
+
+    void heldChangesWaitForTheirWrite_data()
+    {
+        QTest::addColumn<QString>("writtenBy");
+        QTest::newRow("WritePending") << "write";
+        QTest::newRow("a read") << "read";
+        QTest::newRow("the close") << "close";
+    }
+    // Held changes stay in memory, not tried and so not waiting, until a
+    // write of any kind takes them; the hold ends with that write.
+    void heldChangesWaitForTheirWrite()
+    {
+        QFETCH(QString, writtenBy);
+        QVERIFY(WriteRecordFile({1, 1, 5, 4, 20}));
+        RecordStore store;
+        store.OpenRecord();
+        store.HoldWrites();
+        store.BeginRun();
+        store.CountWin(3);
+        store.CountLoss();
+        QCOMPARE(ReadRecordFile(), (RecordCounters{1, 1, 5, 4, 20}));
+        QVERIFY(!store.waiting().any());
+
+        if (writtenBy == "write")
+            store.WritePending();
+        else if (writtenBy == "read")
+            QCOMPARE(CountersOf(store), (RecordCounters{1, 1, 6, 5, 23}));
+        else
+            store.CloseRecord();
+        QCOMPARE(ReadRecordFile(), (RecordCounters{1, 1, 6, 5, 23}));
+        store.CountWin(2);
+        const RecordCounters next = writtenBy == "close" ? RecordCounters{1, 1, 6, 5, 23} : RecordCounters{2, 1, 7, 5, 25};
+        QCOMPARE(ReadRecordFile(), next);
     }
 
     void clearingStartsTheAverageAfresh()
@@ -195,13 +304,13 @@ private slots:
         QVERIFY(WriteFileBytes(EncodeRecord({1, 2, 5, 6, 40})));
         RecordStore store;
         store.OpenRecord();
-        QCOMPARE(store.AverageTries(), 8.0);
+        QCOMPARE(AverageTries(store.Read()), 8.0);
 
         store.ClearRecord();
         QCOMPARE(ReadFileBytes(), QByteArray(20, '\0'));
-        QCOMPARE(store.AverageTries(), 0.0);
+        QCOMPARE(AverageTries(store.Read()), 0.0);
         store.CountWin(3);
-        QCOMPARE(store.AverageTries(), 3.0);
+        QCOMPARE(AverageTries(store.Read()), 3.0);
         QCOMPARE(ReadFileBytes(), EncodeRecord({1, 0, 1, 0, 3}));
     }
 
@@ -258,7 +367,7 @@ private slots:
             store.OpenRecord();
             QVERIFY(!store.persistent());
             QCOMPARE(store.failure().kind, reason);
-            QCOMPARE(QString::fromStdString(store.failure().path), QDir::current().absoluteFilePath("NumApp.dat"));
+            QCOMPARE(QString::fromStdString(store.path()), QDir::current().absoluteFilePath("NumApp.dat"));
             QCOMPARE(OpenDescriptorCount(), descriptors);
             QCOMPARE(CountersOf(store), (RecordCounters{0, 0, 0, 0, 0}));
 
@@ -266,7 +375,7 @@ private slots:
             store.CountWin(5);
             store.CountLoss();
             QCOMPARE(CountersOf(store), (RecordCounters{1, 1, 1, 1, 5}));
-            QCOMPARE(store.AverageTries(), 5.0);
+            QCOMPARE(AverageTries(store.Read()), 5.0);
             QCOMPARE(DiskState(scratchPath()), before);
             store.CloseRecord();
             QCOMPARE(CountersOf(store), (RecordCounters{1, 1, 1, 1, 5}));
@@ -275,7 +384,8 @@ private slots:
     }
 
     // A file that cannot grow (here: over the file size limit) must stay as
-    // it was. The limit is set in a child, so this process keeps its own.
+    // it was, its counts waiting. The limit is set in a child, so this
+    // process keeps its own.
     void fileThatCannotGrowIsLeftAlone()
     {
         const QByteArray existing("\x01\x00\x00\x00\x02\x00\x00", 7);
@@ -289,13 +399,11 @@ private slots:
             }
             RecordStore store;
             store.OpenRecord();
-            if (store.persistent()) {
-                return 1;
-            }
             store.CountWin(2);
             const RecordFailure& failure = store.failure();
             const bool told = failure.kind == RecordFailure::Kind::CannotWrite && failure.error == EFBIG;
-            return told && store.totalWins() == 1 ? 0 : 2;
+            const bool waiting = store.persistent() && store.waiting().rounds == 1;
+            return told && waiting && store.Read().totalWins == 1 ? 0 : 2;
         });
         QVERIFY(child.started());
         QCOMPARE(child.Wait(), 0);
@@ -308,13 +416,13 @@ private slots:
     void refusedFileLeavesTheRecordInMemory()
     {
         RecordStore store;
-        store.RefuseFile({RecordFailure::Kind::CannotOpen, ENOTDIR, "/nowhere/numapp/NumApp.dat"});
+        store.RefuseFile({RecordFailure::Kind::CannotOpen, ENOTDIR}, "/nowhere/numapp/NumApp.dat");
         for (int open = 0; open < 2; ++open) {
             store.OpenRecord();
             QVERIFY(!store.persistent());
             QCOMPARE(store.failure().kind, RecordFailure::Kind::CannotOpen);
             QCOMPARE(store.failure().error, ENOTDIR);
-            QCOMPARE(store.failure().path, std::string("/nowhere/numapp/NumApp.dat"));
+            QCOMPARE(store.path(), std::string("/nowhere/numapp/NumApp.dat"));
             QVERIFY(!QFileInfo::exists(RecordStore::kFileName));
             store.CountWin(4);
             QCOMPARE(CountersOf(store), (RecordCounters{1, 0, 1, 0, 4}));

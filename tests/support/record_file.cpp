@@ -53,12 +53,13 @@ RecordCounters DecodeRecord(const QByteArray& bytes)
 QByteArray Describe(const RecordFailure& failure)
 {
     return "kind " + QByteArray::number(static_cast<int>(failure.kind)) + ", errno " +
-           QByteArray::number(failure.error) + ", path " + QByteArray::fromStdString(failure.path);
+           QByteArray::number(failure.error);
 }
 
-RecordCounters CountersOf(const RecordStore& store)
+RecordCounters CountersOf(RecordStore& store)
 {
-    return {store.runWins(), store.runLosses(), store.totalWins(), store.totalLosses(), store.winTrySum()};
+    const ScoreRecord record = store.Read();
+    return {record.runWins, record.runLosses, record.totalWins, record.totalLosses, record.winTrySum};
 }
 
 QByteArray ReadFileBytes(const char* name)

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <cstdint>
 
 struct RecordCounters {
@@ -28,11 +29,16 @@ QByteArray EncodeRecord(const RecordCounters& counters);
 // The counters in the first 20 bytes; bytes missing at the end read as zero.
 RecordCounters DecodeRecord(const QByteArray& bytes);
 
-// Why a store is memory-only, for the message of a failed check.
+// What stopped a store's last write, for the message of a failed check.
 QByteArray Describe(const RecordFailure& failure);
 
-// The counters a store holds now.
-RecordCounters CountersOf(const RecordStore& store);
+// The counters a store shows now, read as the score window reads them.
+RecordCounters CountersOf(RecordStore& store);
+
+// The lock patience of the stores in tests that hold NumApp.dat's lock:
+// long enough for a store to find the lock held, short enough that the
+// waits of a whole suite add up to a fraction of a second.
+inline constexpr std::chrono::milliseconds kTestLockPatience{10};
 
 // The file's bytes as read() returns them, so that nothing but the file
 // itself accounts for what a test sees; empty when it cannot be opened.
