@@ -29,6 +29,19 @@ stop() {
         wait "$1" 2>/dev/null || true
     fi
 }
+# A process that reports ends by itself once its report is whole, with its
+# summary line; it is left to finish before the test stops everything.
+report_done() {
+    local status=/proc/${1##*.}/status
+    grep -q '^SUMMARY: ' "$1" || [ ! -e "$status" ] || grep -qs '^State:[[:space:]]*Z' "$status"
+}
+await_sanitizer_reports() {
+    local report
+    for report in "$work"/sanitizer.*; do
+        [ -e "$report" ] || continue
+        wait_for report_done "$report" || true
+    done
+}
 # Shows every sanitizer report left in $work; false when there is any.
 no_sanitizer_reports() {
     local report found=
@@ -36,11 +49,13 @@ no_sanitizer_reports() {
         [ -e "$report" ] || continue
         echo "--- sanitizer report $(basename "$report")"
         cat "$report"
+        [ -s "$report" ] || echo "(empty: its process could not write it, as under a file size limit)"
         found=yes
     done
     [ -z "$found" ]
 }
 cleanup() {
+    await_sanitizer_reports
     stop "$game_pid"
     stop "$xvfb_pid"
     local clean=yes
