@@ -76,9 +76,12 @@ wait_for() {
 }
 
 # Xvfb picks a free display and writes its number to the descriptor, so
-# tests running in parallel never share a display.
+# tests running in parallel never share a display. -noreset: by default the
+# server resets itself whenever its last client leaves, and a client
+# connecting meanwhile can fail: a game started just after xdotool or an earlier
+# game had left could not open the display on a busy machine.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     if ! wait_for test -s "$work/display"; then
         echo "Xvfb did not start"
