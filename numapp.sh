@@ -7,6 +7,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$here/build"
+configure=()
 
 build_packages=(g++ cmake make qt6-base-dev fonts-ipafont-gothic)
 test_packages=(xvfb xauth xdotool x11-utils libx11-dev desktop-file-utils appstream
@@ -31,7 +32,7 @@ install_missing() {
 
 # Builds the given targets, or everything when none is given.
 build_targets() {
-    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${configure[@]}"
     cmake --build "$build" --parallel "$(nproc)" ${1:+--target "$@"}
 }
 
@@ -69,6 +70,19 @@ run)
     exec "$build/windows/numapp"
     ;;
 test)
+    case "${2:-}" in
+    "") ;;
+    --sanitize)
+        # The whole suite again in a tree of its own, every target built with
+        # AddressSanitizer and UndefinedBehaviorSanitizer: a report fails it.
+        build="$here/build-sanitize"
+        configure=(-DNUMAPP_SANITIZE=ON)
+        ;;
+    *)
+        echo "usage: $0 test [--sanitize]" >&2
+        exit 2
+        ;;
+    esac
     install_missing "${build_packages[@]}" "${test_packages[@]}"
     build_targets
     ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
@@ -78,7 +92,7 @@ package)
     make_package
     ;;
 *)
-    echo "usage: $0 run|test|package" >&2
+    echo "usage: $0 run|test [--sanitize]|package" >&2
     exit 2
     ;;
 esac

@@ -10,10 +10,18 @@
 #                         waits for the game's window WHAT; when none comes,
 #                         says so, whether the game ended, and shows its LOG
 #   stop PID              ends a process the test started and reaps it
+#
+# Under the sanitizers (a tree built with NUMAPP_SANITIZE sets their
+# options), each process the test starts writes any report to
+# $work/sanitizer.PID instead of its standard error, which the test may not
+# read: a game that fails halfway and is only killed at the end leaves its
+# report all the same. At exit every report is shown and fails the test.
 
 work=$(mktemp -d)
 xvfb_pid=
 game_pid=
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}log_path='$work/sanitizer'"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}log_path='$work/sanitizer'"
 
 stop() {
     if [ -n "$1" ]; then
@@ -21,10 +29,39 @@ stop() {
         wait "$1" 2>/dev/null || true
     fi
 }
+# A process that reports ends by itself once its report is whole, with its
+# summary line; it is left to finish before the test stops everything.
+report_done() {
+    local status=/proc/${1##*.}/status
+    grep -q '^SUMMARY: ' "$1" || [ ! -e "$status" ] || grep -qs '^State:[[:space:]]*Z' "$status"
+}
+await_sanitizer_reports() {
+    local report
+    for report in "$work"/sanitizer.*; do
+        [ -e "$report" ] || continue
+        wait_for report_done "$report" || true
+    done
+}
+# Shows every sanitizer report left in $work; false when there is any.
+no_sanitizer_reports() {
+    local report found=
+    for report in "$work"/sanitizer.*; do
+        [ -e "$report" ] || continue
+        echo "--- sanitizer report $(basename "$report")"
+        cat "$report"
+        [ -s "$report" ] || echo "(empty: its process could not write it, as under a file size limit)"
+        found=yes
+    done
+    [ -z "$found" ]
+}
 cleanup() {
+    await_sanitizer_reports
     stop "$game_pid"
     stop "$xvfb_pid"
+    local clean=yes
+    no_sanitizer_reports || clean=
     rm -rf "$work"
+    [ -n "$clean" ] || exit 1
 }
 trap cleanup EXIT
 

@@ -26,8 +26,12 @@ PaintedFont PaintedFontFor(const QFont& requested);
 
 // A static text that paints itself so its window can colour it: the window
 // is asked before every paint. Text is centred or left-aligned at the top,
-// as classic static text is.
+// as classic static text is. It has a meta-object of its own so that
+// findChildren and qobject_cast, which go by the meta-object alone, tell it
+// from a plain QLabel.
 class StaticLabel : public QLabel {
+    Q_OBJECT
+
 public:
     using ColourRequest = std::function<void(CtlColor&)>;
 

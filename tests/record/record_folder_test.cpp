@@ -123,7 +123,7 @@ void RecordFolderTest::folderThatCannotBeMadeKeepsTheRecordInMemory()
     QVERIFY(!record.persistent());
     QCOMPARE(record.failure().kind, RecordFailure::Kind::CannotOpen);
     QCOMPARE(record.failure().error, error);
-    QCOMPARE(record.failure().path, folder + "/NumApp.dat");
+    QCOMPARE(record.path(), folder + "/NumApp.dat");
     QCOMPARE(Contents(scratchPath()), before);
     QVERIFY(QFile::setPermissions("locked", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }

@@ -16,14 +16,22 @@ failures=0
 # shellcheck source=tests/support/qt_without_wayland.sh
 . "$(dirname "$0")/../support/qt_without_wayland.sh"
 
+# The clean environment keeps the sanitizers' options where the tree sets
+# them: a report then lands on standard error, which every case reads whole.
+sanitizers=()
+for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+    [ -z "${!name:-}" ] || sanitizers+=("$name=${!name}")
+done
+
 fail() {
     echo "FAIL [$case_name]: $*"
     failures=$((failures + 1))
 }
 
 # run_case NAME [VAR=VALUE...] -- [ARGUMENT...]
-# Starts the game in $work/NAME with only PATH, HOME and LC_ALL set, plus the
-# given variables; leaves the status in $status, the output in $out and $err.
+# Starts the game in $work/NAME with only PATH, HOME and LC_ALL (and the
+# sanitizers' options) set, plus the given variables; leaves the status in
+# $status, the output in $out and $err.
 run_case() {
     case_name=$1
     shift
@@ -37,7 +45,7 @@ run_case() {
     mkdir -p "$dir"
     out="$dir.out"
     err="$dir.err"
-    (cd "$dir" && exec env -i PATH="$PATH" HOME="$dir" LC_ALL=C.UTF-8 "${settings[@]}" \
+    (cd "$dir" && exec env -i PATH="$PATH" HOME="$dir" LC_ALL=C.UTF-8 "${sanitizers[@]}" "${settings[@]}" \
         timeout 60 "$game" "$@") >"$out" 2>"$err"
     status=$?
     [ ! -e "$dir/NumApp.dat" ] || fail "NumApp.dat was created"
@@ -100,7 +108,7 @@ expect_status 0
 # A usage that cannot be written is an error, not a silent success.
 if [ -w /dev/full ]; then
     case_name=usage_to_full_output
-    (cd "$work" && exec env -i PATH="$PATH" LC_ALL=C.UTF-8 "$game" --help) >/dev/full 2>"$work/full.err"
+    (cd "$work" && exec env -i PATH="$PATH" LC_ALL=C.UTF-8 "${sanitizers[@]}" "$game" --help) >/dev/full 2>"$work/full.err"
     status=$?
     expect_status 1
     expect_stream "$work/full.err" 'numapp: cannot write to standard output'

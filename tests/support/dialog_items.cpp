@@ -95,8 +95,11 @@ bool TextFitsLabel(const StaticLabel& label)
 QList<const StaticLabel*> VisibleTexts(const CDialog& window)
 {
     QList<const StaticLabel*> shown;
-    for (const StaticLabel* label : window.window()->findChildren<const StaticLabel*>()) {
-        if (label->isVisibleTo(window.window()))
+    // findChildren<StaticLabel*> alone would take any QLabel for one if
+    // StaticLabel lost its Q_OBJECT; qobject_cast refuses to compile then.
+    for (const QLabel* widget : window.window()->findChildren<const QLabel*>()) {
+        const auto* label = qobject_cast<const StaticLabel*>(widget);
+        if (label && label->isVisibleTo(window.window()))
             shown.append(label);
     }
     return shown;
