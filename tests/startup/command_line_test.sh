@@ -18,10 +18,8 @@ failures=0
 
 # The clean environment keeps the sanitizers' options where the tree sets
 # them: a report then lands on standard error, which every case reads whole.
-sanitizers=()
-for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
-    [ -z "${!name:-}" ] || sanitizers+=("$name=${!name}")
-done
+# shellcheck source=tests/support/sanitizer_env.sh
+. "$(dirname "$0")/../support/sanitizer_env.sh"
 
 fail() {
     echo "FAIL [$case_name]: $*"

@@ -28,6 +28,8 @@ command -v xdotool >/dev/null || { echo "xdotool is not installed"; exit 77; }
 . "$(dirname "$0")/../xvfb.sh"
 # shellcheck source=tests/support/qt_without_wayland.sh
 . "$(dirname "$0")/../support/qt_without_wayland.sh"
+# shellcheck source=tests/support/sanitizer_env.sh
+. "$(dirname "$0")/../support/sanitizer_env.sh"
 has_qt_wayland "$platforms" || { echo "qt6-wayland is not installed"; exit 77; }
 
 weston_pid=
@@ -57,7 +59,7 @@ start_game() {
     shift 2
     mkdir "$dir"
     (cd "$dir" && exec env -i PATH="$PATH" HOME="$dir" LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$runtime" \
-        WAYLAND_DISPLAY="$socket" "$@" "$program") >"$dir.out" 2>"$dir.err" &
+        WAYLAND_DISPLAY="$socket" "${sanitizers[@]}" "$@" "$program") >"$dir.out" 2>"$dir.err" &
     game_pid=$!
 }
 
