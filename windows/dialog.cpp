@@ -52,6 +52,24 @@ bool IsEscapeKey(const QKeyEvent& key)
     return key.key() == kCancelKey && key.modifiers() == Qt::NoModifier;
 }
 
+// Orca, the screen reader, reads what changes on the screen only where the
+// focus goes: a change of a control's name or description it never reads
+// (Qt sends the control itself where Orca takes the event's data for the new
+// text), and a control that takes the focus it reads only when that control
+// is not the one it read last. A new accessible object for the widget is a
+// control it has not read yet; it also makes any screen reader ask afresh
+// for states it kept, such as "visible" for a page shown since, which Qt
+// does not announce.
+void AnnounceAsFocused(QWidget& widget)
+{
+    if (!QAccessible::isActive())
+        return;
+    if (QAccessibleInterface* current = QAccessible::queryAccessibleInterface(&widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
+    QAccessibleEvent focus(&widget, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+}
+
 QListWidget* ListBox(const CDialog& dialog, int id)
 {
     return qobject_cast<QListWidget*>(dialog.GetDlgItem(id));
@@ -358,6 +376,18 @@ void CDialog::UpdateWindow()
 {
     if (window_)
         QCoreApplication::sendPostedEvents(window_.get(), QEvent::UpdateRequest);
+}
+
+QString CDialog::GetDlgItemText(int id) const
+{
+    const auto* label = qobject_cast<const QLabel*>(GetDlgItem(id));
+    return label ? label->text() : QString();
+}
+
+void CDialog::AnnounceItem(int id)
+{
+    if (QWidget* widget = GetDlgItem(id))
+        AnnounceAsFocused(*widget);
 }
 
 void CDialog::SetItemAccessibleName(int id, const QString& name)

@@ -110,6 +110,14 @@ public:
     // Paints what waits to be painted now, not when the loop next comes
     // round to it: for work that must follow what the window shows.
     void UpdateWindow();
+    QString GetDlgItemText(int id) const;        // a static's text
+    // Reads a control out to the player at once: assistive technology is told
+    // the control took the focus, which stays where it is, and a screen
+    // reader then reads the control whole (its name and role). It does so
+    // even when it read that control last, as for a second digit written in
+    // the same box: the control first gets a new accessible object, which the
+    // screen reader takes for one it has not read yet.
+    void AnnounceItem(int id);
     // What assistive technology reads for a control, set without changing
     // what the screen shows; a change is announced to it.
     void SetItemAccessibleName(int id, const QString& name);
