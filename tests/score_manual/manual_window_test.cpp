@@ -410,10 +410,12 @@ void ManualWindowTest::keysPageTheManual()
 }
 
 // Each page's texts are read to assistive technology while it shows, and
-// the hidden pages are not.
+// the hidden pages are not. Each text of the version page reads as the
+// whole page.
 void ManualWindowTest::pagesAreReadAloud()
 {
     OpenAnd([&] {
+        const QString versionPage = u"【バージョン情報】 数当てゲームVersion 1.0 "_s + ItemText(manual_, IDC_COPYRIGHT);
         for (int page = 1; page <= 3; ++page) {
             for (int id : {IDC_VERSION_PAGE, IDC_VERSION_NAME, IDC_COPYRIGHT, IDC_RULES_PAGE,
                            IDC_INSTRUCTIONS_PAGE}) {
@@ -422,12 +424,11 @@ void ManualWindowTest::pagesAreReadAloud()
                                    : page == 2 ? id == IDC_RULES_PAGE
                                                : id == IDC_INSTRUCTIONS_PAGE;
                 QCOMPARE(AccessiblyShown(label), shown);
-                QCOMPARE(AccessibleName(label), ItemText(manual_, id));
+                QCOMPARE(AccessibleName(label), kVersionPage.contains(id) ? versionPage : ItemText(manual_, id));
             }
             Press(manual_, u'>');
         }
         QCOMPARE(AccessibleName(manual_.GetDlgItem(IDC_RULES_PAGE)), QString::fromUtf8(kTextRules));
-        QCOMPARE(AccessibleName(manual_.GetDlgItem(IDC_VERSION_NAME)), u"数当てゲームVersion 1.0"_s);
     });
 }
 
