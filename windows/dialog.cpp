@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -68,6 +69,19 @@ void AnnounceAsFocused(QWidget& widget)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
     QAccessibleEvent focus(&widget, QAccessible::Focus);
     QAccessible::updateAccessibility(&focus);
+}
+
+// The group box a control sits in; the smallest, when one frame holds another.
+QGroupBox* FrameAround(const QWidget& control)
+{
+    QGroupBox* frame = nullptr;
+    const auto groups = control.parentWidget()->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly);
+    for (QGroupBox* group : groups) {
+        const QRect area = group->geometry();
+        if (area.contains(control.geometry()) && (!frame || frame->geometry().contains(area)))
+            frame = group;
+    }
+    return frame;
 }
 
 QListWidget* ListBox(const CDialog& dialog, int id)
@@ -390,26 +404,28 @@ void CDialog::AnnounceItem(int id)
         AnnounceAsFocused(*widget);
 }
 
+void CDialog::SetFrameAccessibleName(int insideId, const QString& name)
+{
+    if (const QWidget* inside = GetDlgItem(insideId)) {
+        if (QGroupBox* frame = FrameAround(*inside); frame && frame->accessibleName() != name)
+            frame->setAccessibleName(name);
+    }
+}
+
+void CDialog::AnnounceFrame(int insideId)
+{
+    if (const QWidget* inside = GetDlgItem(insideId)) {
+        if (QGroupBox* frame = FrameAround(*inside))
+            AnnounceAsFocused(*frame);
+    }
+}
+
 void CDialog::SetItemAccessibleName(int id, const QString& name)
 {
     QWidget* widget = GetDlgItem(id);
     if (!widget || widget->accessibleName() == name)
         return;
     widget->setAccessibleName(name);
-}
-
-void CDialog::AnnounceItemName(int id, const QString& name)
-{
-    QWidget* widget = GetDlgItem(id);
-    if (!widget)
-        return;
-    if (widget->accessibleName() != name) {
-        widget->setAccessibleName(name);  // announced by Qt
-        return;
-    }
-    // Qt stays silent on a name set to what it was.
-    QAccessibleEvent event(widget, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
 }
 
 void CDialog::SetAccessibleDescription(const QString& description)

@@ -118,13 +118,12 @@ public:
     // the same box: the control first gets a new accessible object, which the
     // screen reader takes for one it has not read yet.
     void AnnounceItem(int id);
+    // The same for the group box that frames a control, and what it reads.
+    void SetFrameAccessibleName(int insideId, const QString& name);
+    void AnnounceFrame(int insideId);
     // What assistive technology reads for a control, set without changing
-    // what the screen shows; a change is announced to it.
+    // what the screen shows.
     void SetItemAccessibleName(int id, const QString& name);
-    // The same for a control that reports news, such as a result: the name
-    // is announced even when it reads as before, since a repeated message is
-    // still a new one.
-    void AnnounceItemName(int id, const QString& name);
     void SetAccessibleDescription(const QString& description);  // the window's
     // The tip shown while the pointer rests on a control.
     void SetItemToolTip(int id, const QString& tip);
