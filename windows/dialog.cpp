@@ -420,6 +420,18 @@ void CDialog::AnnounceFrame(int insideId)
     }
 }
 
+bool CDialog::ItemHasFocus(int id) const
+{
+    const QWidget* widget = GetDlgItem(id);
+    return widget && window_->focusWidget() == widget;
+}
+
+void CDialog::GotoDlgCtrl(int id)
+{
+    if (QWidget* widget = GetDlgItem(id))
+        widget->setFocus(Qt::TabFocusReason);
+}
+
 void CDialog::SetItemAccessibleName(int id, const QString& name)
 {
     QWidget* widget = GetDlgItem(id);

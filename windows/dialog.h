@@ -121,6 +121,10 @@ public:
     // The same for the group box that frames a control, and what it reads.
     void SetFrameAccessibleName(int insideId, const QString& name);
     void AnnounceFrame(int insideId);
+    // Whether a control has the window's keyboard focus (which it keeps while
+    // another window is active), and a move of that focus as Tab makes one.
+    bool ItemHasFocus(int id) const;
+    void GotoDlgCtrl(int id);
     // What assistive technology reads for a control, set without changing
     // what the screen shows.
     void SetItemAccessibleName(int id, const QString& name);

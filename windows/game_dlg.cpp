@@ -249,13 +249,13 @@ void CGameDlg::OnTry()
         ListAddString(IDC_HISTORY, Text(outcome.historyLine));
         break;
     case TryOutcome::Kind::Won:
-        EnableItem(IDC_TRY, false);
+        EndRound();
         ShowResult(Text(outcome.text), outcome.triesUsed);
         record_.HoldWrites();
         record_.CountWin(outcome.triesUsed);
         break;
     case TryOutcome::Kind::Lost:
-        EnableItem(IDC_TRY, false);
+        EndRound();
         ShowDigits();
         ShowResult(Text(outcome.text), round_.tryCount, ShownDigits());
         record_.HoldWrites();
@@ -275,6 +275,16 @@ void CGameDlg::WriteRecordAfterPaint()
 {
     UpdateWindow();
     SaveOrWarn(record_, [this] { record_.WritePending(); });
+}
+
+// TRY greys once the round is over. The focus it had goes on to 次のゲーム,
+// where Enter starts the next round; greyed, TRY would leave the focus to
+// the window, where Enter leaves the game.
+void CGameDlg::EndRound()
+{
+    if (ItemHasFocus(IDC_TRY))
+        GotoDlgCtrl(IDC_NEXT_GAME);
+    EnableItem(IDC_TRY, false);
 }
 
 void CGameDlg::OnDigitKey(int id)

@@ -61,6 +61,7 @@ private:
     // The result box shows text; it is read with the try's number, and the
     // secret when the round is lost.
     void ShowResult(const QString& text, int tryNumber, const QString& secret = {});
+    void EndRound();
     QString ShownDigits() const;
     void ShowFreshBoard();
     // Tells assistive technology what the board's colours show.

@@ -235,6 +235,7 @@ private:
             {QStringLiteral("U"), {Qt::Key_Up, Qt::NoModifier}},
             {QStringLiteral("D"), {Qt::Key_Down, Qt::NoModifier}},
             {QStringLiteral("Enter"), {Qt::Key_Return, Qt::NoModifier}},
+            {QStringLiteral("Tab"), {Qt::Key_Tab, Qt::NoModifier}},
         };
         if (auto it = named.find(token); it != named.end())
             return *it;
@@ -359,6 +360,8 @@ private slots:
     void keyPressesFocusedButton();
     void roundPlayedWithKeysOnly_data();
     void roundPlayedWithKeysOnly();
+    void returnAfterTheRoundStartsTheNext_data();
+    void returnAfterTheRoundStartsTheNext();
     void digitBoxName_data();
     void digitBoxName();
     void accessibleBoard();
@@ -585,9 +588,9 @@ void GameWindowTest::wonRound()
         VerifyColours(session.Paint(IDC_RESULT), kResultRed, kGreen);
         QCOMPARE(session.History().size(), 1);
         QVERIFY(!session.Enabled(IDC_TRY));
-        // The focus leaves the greyed button for the window, not for a line
+        // The focus leaves the greyed button for 次のゲーム, not for a line
         // of the history.
-        QCOMPARE(session.window()->focusWidget(), session.window());
+        QCOMPARE(session.window()->focusWidget(), session.game().GetDlgItem(IDC_NEXT_GAME));
         VerifyEndOfRoundBoard(session);
         QCOMPARE(ReadRecordFile(), (RecordCounters{1, 0, 1, 0, 2}));
 
@@ -1545,6 +1548,44 @@ void GameWindowTest::roundPlayedWithKeysOnly()
     QCOMPARE(result, IDOK);
     QVERIFY(session.asked().empty());
     QCOMPARE(ReadRecordFile(), win ? (RecordCounters{1, 0, 1, 0, 2}) : (RecordCounters{0, 1, 0, 1, 0}));
+}
+
+void GameWindowTest::returnAfterTheRoundStartsTheNext_data()
+{
+    QTest::addColumn<QString>("round");
+    QTest::newRow("won") << QStringLiteral("R 1 R 2 R 3 R 4 T");
+    QTest::newRow("lost") << QStringLiteral("R 5 R 6 R 7 R 8 T T T T T T T T T T");
+}
+
+// A round that ends with TRY focused leaves the focus on 次のゲーム, drawn
+// there: Enter then starts the next round, where on the greyed TRY it would
+// leave the game.
+void GameWindowTest::returnAfterTheRoundStartsTheNext()
+{
+    QFETCH(QString, round);
+
+    Session session;
+    session.Play({[&] {
+        // A focus frame is drawn in the active window only.
+        session.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(session.window()));
+        QWidget* next = session.game().GetDlgItem(IDC_NEXT_GAME);
+        const QImage unfocused = session.Paint(IDC_NEXT_GAME);
+        session.Type(QStringLiteral("Tab"));
+        QCOMPARE(session.window()->focusWidget(), session.game().GetDlgItem(IDC_TRY));
+        session.Type(round);
+        QVERIFY(!session.Enabled(IDC_TRY));
+        QCOMPARE(session.window()->focusWidget(), next);
+        QVERIFY2(session.Paint(IDC_NEXT_GAME) != unfocused, "次のゲーム shows no focus");
+
+        session.Type(QStringLiteral("Enter"));
+        QVERIFY(session.game().IsOpen());
+        QVERIFY(session.Enabled(IDC_TRY));
+        QCOMPARE(session.round().tryCount, 0);
+        QCOMPARE(session.Text(IDC_RESULT), Utf8(kTextNoResult));
+        QCOMPARE(session.window()->focusWidget(), next);
+    }});
+    QVERIFY(session.asked().empty());
 }
 
 void GameWindowTest::digitBoxName_data()
