@@ -107,6 +107,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -245,6 +246,13 @@ void CDialog::Window::mousePressEvent(QMouseEvent* event)
     else if (event->button() == Qt::RightButton)
         owner_.OnRButtonDown(client);
     QDialog::mousePressEvent(event);
+}
+
+void CDialog::Window::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        owner_.OnActivate(isActiveWindow());
 }
 
 void CDialog::Window::showWindowMenu()
@@ -494,6 +502,8 @@ void CDialog::OnLButtonDown(QPoint) {}
 void CDialog::OnRButtonDown(QPoint) {}
 
 bool CDialog::OnKeyDown(const QKeyEvent&) { return false; }
+
+void CDialog::OnActivate(bool) {}
 
 void CDialog::OnSysCommand(int commandId)
 {

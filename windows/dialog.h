@@ -156,6 +156,9 @@ protected:
     // A window-menu item; the standard entries' commands (SC_MOVE, SC_CLOSE)
     // get their default processing here.
     virtual void OnSysCommand(int commandId);
+    // The window became the active one (it has the keyboard), or stopped
+    // being it, as when a message box opens over it.
+    virtual void OnActivate(bool active);
     // A key pressed in the window, whichever of its controls has the focus,
     // after the keys every dialog answers itself (Enter, Escape, the window
     // menu's keys) and before the focused control sees it; asked once per

@@ -447,6 +447,14 @@ void CGameDlg::AnnounceFlagMove(std::optional<int> before, std::optional<int> af
     AnnounceBox(after ? after : before);
 }
 
+// The key list is read out with the window when it first has the keyboard;
+// from then on, as when a message box closes, the window is read without it.
+void CGameDlg::OnActivate(bool active)
+{
+    if (!active)
+        SetAccessibleDescription({});
+}
+
 void CGameDlg::NameControls()
 {
     for (const GameCommand& command : GameCommands()) {

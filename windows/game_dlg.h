@@ -28,6 +28,7 @@ protected:
     void OnLButtonDown(QPoint client) override;
     void OnRButtonDown(QPoint client) override;
     void OnSysCommand(int commandId) override;
+    void OnActivate(bool active) override;
     bool OnKeyDown(const QKeyEvent& key) override;
     void OnOK() override;
     void OnCancel() override;
