@@ -58,9 +58,7 @@ bool IsEscapeKey(const QKeyEvent& key)
 // (Qt sends the control itself where Orca takes the event's data for the new
 // text), and a control that takes the focus it reads only when that control
 // is not the one it read last. A new accessible object for the widget is a
-// control it has not read yet; it also makes any screen reader ask afresh
-// for states it kept, such as "visible" for a page shown since, which Qt
-// does not announce.
+// control it has not read yet.
 void AnnounceAsFocused(QWidget& widget)
 {
     if (!QAccessible::isActive())
