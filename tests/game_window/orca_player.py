@@ -32,7 +32,8 @@ def fail(message):
 
 # --- What Orca says -------------------------------------------------------
 
-SPEECH = re.compile(r".* - SPEECH OUTPUT: '(.*?)'(?: voice=\w+)?\s*(?:\{[^{}]*\})?\s*$", re.S)
+# "... - SPEECH OUTPUT: 'words' {voice}", the voice also as [{voice}].
+SPEECH = re.compile(r".* - SPEECH OUTPUT: '(.*?)'(?: voice=\w+)?\s*(?:\[?\{[^{}]*\}\]?)?\s*$", re.S)
 CONTINUATION = " " * 18  # how Orca's log indents the later lines of one entry
 
 
@@ -470,8 +471,11 @@ def read_manual(player):
     player.case("F1", ["F1"], Within("説明書"), Within("【バージョン情報】"))
     player.case("Tab to >>", ["Tab"], Within(">>"))
     player.case(">> to the rules", ["space"], Within("【数当てゲームルール説明】"))
+    # Orca's flat review (the keypad's 8, without NumLock) finds the page
+    # shown, as it finds any text on the screen.
+    player.case("flat review of the page", ["KP_Up"], Within("【数当てゲームルール説明】"))
     player.case(">> to the instructions", ["space"], Within("【数当てゲーム操作説明】"),
-                )
+                Within("キーボードでも操作できます。"))
     player.case("Tab to <<", ["Tab", "Tab"], Within("<<"))
     player.case("<< back to the rules", ["space"], Within("【数当てゲームルール説明】"))
     player.case("<< back to the version page", ["space"], Within("【バージョン情報】"))
