@@ -134,6 +134,14 @@ def press(*keys):
     subprocess.run(["xdotool", "key", "--delay", "40", *keys], check=True)
 
 
+def hold(key):
+    subprocess.run(["xdotool", "keydown", key], check=True)
+
+
+def let_go(key):
+    subprocess.run(["xdotool", "keyup", key], check=True)
+
+
 class Game:
     """One run of the game, in a directory of its own."""
 
@@ -264,6 +272,20 @@ class Player:
     def case(self, what, keys, *expectations):
         self.press(*keys)
         return self.expect(what, *expectations)
+
+    def closing(self, what, key, *expectations):
+        """A key that closes a window, let go once the window has closed, as
+        a player's finger is. While a screen reader listens to the keys, Qt
+        6.4 holds a copy of each key event until the screen reader answers,
+        then passes it on to its window; it never frees the copy of a
+        release whose window closed meanwhile (QSpiApplicationAdaptor in
+        qspiapplicationadaptor.cpp), which a leak check reports."""
+        self.mark = len(self.orca.heard())
+        self.presses.append(Heard(key, self.mark))
+        hold(key)
+        since = self.expect(what, *expectations)
+        let_go(key)
+        return since
 
     # One key at a time, as the board changes with it.
     def select(self, step):
@@ -433,12 +455,12 @@ def refused_duplicate(player):
     game window read again on its return, without its key list."""
     player.enter((1, 1, 2, 3))
     player.case("T on a repeated digit", ["t"], Within("1桁目と2桁目が同じ数字です。"))
-    player.case("the warning closed", ["Return"], Within(TITLE))
+    player.closing("the warning closed", "Return", Within(TITLE))
 
 
 def give_up_declined(player):
     player.case("次のゲーム in a round in play", ["space"], Within("このゲームは負けになりますよ？"))
-    player.case("the question answered No", ["Escape"], Within(TITLE))
+    player.closing("the question answered No", "Escape", Within(TITLE))
 
 
 def play_two_rounds(player, game):
@@ -464,22 +486,34 @@ def read_score_window(player, tries_to_win, total):
                 Within(f"あなたのトータル成績 {wins}勝 {losses}敗"),
                 Within("あなたの今回の成績 1勝 1敗"),
                 Within(f"大当たりまでの平均回数 {tries_to_win:.6f} 回"))
-    player.case("the score window closed", ["Escape"], Within(TITLE))
+    player.closing("the score window closed", "Escape", Within(TITLE))
 
 
 def read_manual(player):
     player.case("F1", ["F1"], Within("説明書"), Within("【バージョン情報】"))
     player.case("Tab to >>", ["Tab"], Within(">>"))
     player.case(">> to the rules", ["space"], Within("【数当てゲームルール説明】"))
-    # Orca's flat review (the keypad's 8, without NumLock) finds the page
-    # shown, as it finds any text on the screen.
-    player.case("flat review of the page", ["KP_Up"], Within("【数当てゲームルール説明】"))
+    # Orca's flat review finds the page shown, as it finds any text on the
+    # screen: the keypad's 5, without NumLock, reads the word under review.
+    # Orca takes the key for itself; when it answers late Qt passes it on to
+    # the window too, where this key, unlike the arrows, does nothing.
+    player.case("flat review of the page", ["KP_Begin"], Within("【数当てゲームルール説明】"))
     player.case(">> to the instructions", ["space"], Within("【数当てゲーム操作説明】"),
                 Within("キーボードでも操作できます。"))
     player.case("Tab to <<", ["Tab", "Tab"], Within("<<"))
     player.case("<< back to the rules", ["space"], Within("【数当てゲームルール説明】"))
     player.case("<< back to the version page", ["space"], Within("【バージョン情報】"))
-    player.case("the manual closed", ["Escape"], Within(TITLE))
+    player.closing("the manual closed", "Escape", Within(TITLE))
+
+
+def leave(game):
+    """Escape, held until the game has ended (see Player.closing)."""
+    hold("Escape")
+    status = game.wait_for_exit("Escape")
+    let_go("Escape")
+    if status != 0:
+        fail(f"Escape: the game ended with status {status}")
+    print("ok: Escape leaves the game")
 
 
 def wait_for_speech_dispatcher():
@@ -506,10 +540,7 @@ def main():
     tries = play_two_rounds(player, first)
     read_score_window(player, tries, (1, 1))
     read_manual(player)
-    player.case("Escape leaves the game", ["Escape"])
-    status = first.wait_for_exit("Escape")
-    if status != 0:
-        fail(f"the game ended with status {status}")
+    leave(first)
     player.check_counts("Orca started before the game")
     orca.stop()
 
@@ -523,8 +554,7 @@ def main():
                   Within(KEY_LIST))
     player.select(1)
     play_two_rounds(player, second)
-    player.case("Escape leaves the game", ["Escape"])
-    second.wait_for_exit("Escape")
+    leave(second)
     player.check_counts("Orca started after the game")
     orca.stop()
     print("OK")

@@ -58,7 +58,8 @@ stop_session() {
     fi
 }
 wm_pid=
-trap 'stop_session; stop "$wm_pid"; cleanup' EXIT
+# A game's sanitizer report is let finish before its session is killed.
+trap 'await_sanitizer_reports; stop_session; stop "$wm_pid"; cleanup' EXIT
 start_xvfb || exit 1
 
 # A home of the test's own: Orca's settings, the desktop's accessibility
