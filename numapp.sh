@@ -15,6 +15,8 @@ test_packages=(xvfb xauth xdotool x11-utils libx11-dev desktop-file-utils appstr
                fonts-dejavu-core libglib2.0-bin qt6-base-private-dev qt6-wayland weston
                libweston-10-dev pkgconf locales man-db)
 package_packages=(dpkg-dev debhelper lintian)
+# The screen reader orca_test plays the game with by ear, and its voice.
+test_packages+=(orca speech-dispatcher-espeak-ng)
 
 install_missing() {
     local missing=() package

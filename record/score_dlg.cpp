@@ -36,11 +36,20 @@ void CScoreDlg::FillValues()
 {
     ScoreRecord record{};
     SaveOrWarn(record_, [&] { record = record_.Read(); });
-    SetDlgItemText(IDC_TOTAL, WinsLosses(record.totalWins, record.totalLosses));
-    SetDlgItemText(IDC_THIS_RUN, WinsLosses(record.runWins, record.runLosses));
+    ShowValue(IDC_TOTAL, kCaptionTotal, WinsLosses(record.totalWins, record.totalLosses));
+    ShowValue(IDC_THIS_RUN, kCaptionThisRun, WinsLosses(record.runWins, record.runLosses));
     // QString::asprintf formats in the C locale whatever the desktop's, so the
     // average keeps its decimal point.
-    SetDlgItemText(IDC_AVERAGE, QString::asprintf(kFormatAverage, AverageTries(record)));
+    ShowValue(IDC_AVERAGE, kCaptionAverage, QString::asprintf(kFormatAverage, AverageTries(record)));
+}
+
+// A value is read out with its caption: "あなたの今回の成績 1勝 0敗". A screen
+// reader reading the window as it opens passes over a text of fewer than
+// three words, as the captions and the bare values are.
+void CScoreDlg::ShowValue(int id, const char* caption, const QString& value)
+{
+    SetDlgItemText(id, value);
+    SetItemAccessibleName(id, QString::fromUtf8(caption) + QLatin1Char(' ') + value);
 }
 
 void CScoreDlg::OnClear()

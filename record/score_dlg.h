@@ -17,6 +17,7 @@ protected:
 
 private:
     void FillValues();
+    void ShowValue(int id, const char* caption, const QString& value);
     void OnClear();
 
     static const CommandEntry kMessageMap[];

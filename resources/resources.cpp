@@ -1,5 +1,7 @@
 #include "resources.h"
 
+#include "texts.h"
+
 #include <iterator>
 
 namespace {
@@ -58,10 +60,10 @@ constexpr ControlTemplate kScoreControls[] = {
     {1, ControlKind::PushButton, kDefault, "OK", 26, 124, 50, 14},
     {1014, ControlKind::PushButton, kButton, "成績をクリア", 85, 124, 50, 14},
     {IDC_STATIC, ControlKind::GroupBox, kStyleNone, "成績表", 7, 7, 147, 107},
-    {IDC_STATIC, ControlKind::Label, kStyleNone, "あなたのトータル成績", 17, 23, 67, 8},
-    {IDC_STATIC, ControlKind::Label, kStyleNone, "あなたの今回の成績", 17, 51, 67, 8},
+    {IDC_STATIC, ControlKind::Label, kStyleNone, kCaptionTotal, 17, 23, 67, 8},
+    {IDC_STATIC, ControlKind::Label, kStyleNone, kCaptionThisRun, 17, 51, 67, 8},
     // Wider than the other captions: this one needs 125 pixels in its font.
-    {IDC_STATIC, ControlKind::Label, kStyleNone, "大当たりまでの平均回数", 17, 79, 75, 8},
+    {IDC_STATIC, ControlKind::Label, kStyleNone, kCaptionAverage, 17, 79, 75, 8},
     {1017, ControlKind::Label, kStyleNone, "０勝 ０敗", 76, 35, 67, 8},
     {1018, ControlKind::Label, kStyleNone, "０勝 ０敗", 76, 63, 67, 8},
     {1019, ControlKind::Label, kStyleNone, "０．０００ 回", 76, 91, 67, 8},

@@ -23,6 +23,10 @@ inline constexpr char kTextClearNotSaved[] =
 // The second line of every record warning: the file's absolute path, then why.
 inline constexpr char kFormatRecordDetail[] = "%1：%2";
 inline constexpr char kTextClearQuestion[] = "本当に成績をクリアしていいですか？";
+// The score window's captions, shown beside its values and read out with them.
+inline constexpr char kCaptionTotal[] = "あなたのトータル成績";
+inline constexpr char kCaptionThisRun[] = "あなたの今回の成績";
+inline constexpr char kCaptionAverage[] = "大当たりまでの平均回数";
 inline constexpr char kFormatWinsLosses[] = "%d勝 %d敗";
 inline constexpr char kFormatAverage[] = "%lf 回";
 

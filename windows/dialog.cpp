@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -52,6 +53,35 @@ bool IsEscapeKey(const QKeyEvent& key)
     return key.key() == kCancelKey && key.modifiers() == Qt::NoModifier;
 }
 
+// Orca, the screen reader, reads what changes on the screen only where the
+// focus goes: a change of a control's name or description it never reads
+// (Qt sends the control itself where Orca takes the event's data for the new
+// text), and a control that takes the focus it reads only when that control
+// is not the one it read last. A new accessible object for the widget is a
+// control it has not read yet.
+void AnnounceAsFocused(QWidget& widget)
+{
+    if (!QAccessible::isActive())
+        return;
+    if (QAccessibleInterface* current = QAccessible::queryAccessibleInterface(&widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
+    QAccessibleEvent focus(&widget, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+}
+
+// The group box a control sits in; the smallest, when one frame holds another.
+QGroupBox* FrameAround(const QWidget& control)
+{
+    QGroupBox* frame = nullptr;
+    const auto groups = control.parentWidget()->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly);
+    for (QGroupBox* group : groups) {
+        const QRect area = group->geometry();
+        if (area.contains(control.geometry()) && (!frame || frame->geometry().contains(area)))
+            frame = group;
+    }
+    return frame;
+}
+
 QListWidget* ListBox(const CDialog& dialog, int id)
 {
     return qobject_cast<QListWidget*>(dialog.GetDlgItem(id));
@@ -75,6 +105,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -213,6 +244,13 @@ void CDialog::Window::mousePressEvent(QMouseEvent* event)
     else if (event->button() == Qt::RightButton)
         owner_.OnRButtonDown(client);
     QDialog::mousePressEvent(event);
+}
+
+void CDialog::Window::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        owner_.OnActivate(isActiveWindow());
 }
 
 void CDialog::Window::showWindowMenu()
@@ -360,26 +398,52 @@ void CDialog::UpdateWindow()
         QCoreApplication::sendPostedEvents(window_.get(), QEvent::UpdateRequest);
 }
 
+QString CDialog::GetDlgItemText(int id) const
+{
+    const auto* label = qobject_cast<const QLabel*>(GetDlgItem(id));
+    return label ? label->text() : QString();
+}
+
+void CDialog::AnnounceItem(int id)
+{
+    if (QWidget* widget = GetDlgItem(id))
+        AnnounceAsFocused(*widget);
+}
+
+void CDialog::SetFrameAccessibleName(int insideId, const QString& name)
+{
+    if (const QWidget* inside = GetDlgItem(insideId)) {
+        if (QGroupBox* frame = FrameAround(*inside); frame && frame->accessibleName() != name)
+            frame->setAccessibleName(name);
+    }
+}
+
+void CDialog::AnnounceFrame(int insideId)
+{
+    if (const QWidget* inside = GetDlgItem(insideId)) {
+        if (QGroupBox* frame = FrameAround(*inside))
+            AnnounceAsFocused(*frame);
+    }
+}
+
+bool CDialog::ItemHasFocus(int id) const
+{
+    const QWidget* widget = GetDlgItem(id);
+    return widget && window_->focusWidget() == widget;
+}
+
+void CDialog::GotoDlgCtrl(int id)
+{
+    if (QWidget* widget = GetDlgItem(id))
+        widget->setFocus(Qt::TabFocusReason);
+}
+
 void CDialog::SetItemAccessibleName(int id, const QString& name)
 {
     QWidget* widget = GetDlgItem(id);
     if (!widget || widget->accessibleName() == name)
         return;
     widget->setAccessibleName(name);
-}
-
-void CDialog::AnnounceItemName(int id, const QString& name)
-{
-    QWidget* widget = GetDlgItem(id);
-    if (!widget)
-        return;
-    if (widget->accessibleName() != name) {
-        widget->setAccessibleName(name);  // announced by Qt
-        return;
-    }
-    // Qt stays silent on a name set to what it was.
-    QAccessibleEvent event(widget, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
 }
 
 void CDialog::SetAccessibleDescription(const QString& description)
@@ -436,6 +500,8 @@ void CDialog::OnLButtonDown(QPoint) {}
 void CDialog::OnRButtonDown(QPoint) {}
 
 bool CDialog::OnKeyDown(const QKeyEvent&) { return false; }
+
+void CDialog::OnActivate(bool) {}
 
 void CDialog::OnSysCommand(int commandId)
 {

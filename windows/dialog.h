@@ -110,13 +110,24 @@ public:
     // Paints what waits to be painted now, not when the loop next comes
     // round to it: for work that must follow what the window shows.
     void UpdateWindow();
+    QString GetDlgItemText(int id) const;        // a static's text
+    // Reads a control out to the player at once: assistive technology is told
+    // the control took the focus, which stays where it is, and a screen
+    // reader then reads the control whole (its name and role). It does so
+    // even when it read that control last, as for a second digit written in
+    // the same box: the control first gets a new accessible object, which the
+    // screen reader takes for one it has not read yet.
+    void AnnounceItem(int id);
+    // The same for the group box that frames a control, and what it reads.
+    void SetFrameAccessibleName(int insideId, const QString& name);
+    void AnnounceFrame(int insideId);
+    // Whether a control has the window's keyboard focus (which it keeps while
+    // another window is active), and a move of that focus as Tab makes one.
+    bool ItemHasFocus(int id) const;
+    void GotoDlgCtrl(int id);
     // What assistive technology reads for a control, set without changing
-    // what the screen shows; a change is announced to it.
+    // what the screen shows.
     void SetItemAccessibleName(int id, const QString& name);
-    // The same for a control that reports news, such as a result: the name
-    // is announced even when it reads as before, since a repeated message is
-    // still a new one.
-    void AnnounceItemName(int id, const QString& name);
     void SetAccessibleDescription(const QString& description);  // the window's
     // The tip shown while the pointer rests on a control.
     void SetItemToolTip(int id, const QString& tip);
@@ -145,6 +156,9 @@ protected:
     // A window-menu item; the standard entries' commands (SC_MOVE, SC_CLOSE)
     // get their default processing here.
     virtual void OnSysCommand(int commandId);
+    // The window became the active one (it has the keyboard), or stopped
+    // being it, as when a message box opens over it.
+    virtual void OnActivate(bool active);
     // A key pressed in the window, whichever of its controls has the focus,
     // after the keys every dialog answers itself (Enter, Escape, the window
     // menu's keys) and before the focused control sees it; asked once per

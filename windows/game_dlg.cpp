@@ -168,15 +168,19 @@ std::optional<int> CGameDlg::DigitBoxAt(QPoint client) const
 
 void CGameDlg::OnLButtonDown(QPoint client)
 {
+    const std::optional<int> before = SelectedPosition(round_);
     SelectAt(round_, DigitBoxAt(client));
     RepaintDigits();
+    AnnounceFlagMove(before, SelectedPosition(round_));
     CDialog::OnLButtonDown(client);
 }
 
 void CGameDlg::OnRButtonDown(QPoint client)
 {
+    const std::optional<int> before = MarkedPosition(round_);
     MarkAt(round_, DigitBoxAt(client));
     RepaintDigits();
+    AnnounceFlagMove(before, MarkedPosition(round_));
     CDialog::OnRButtonDown(client);
 }
 
@@ -213,12 +217,14 @@ void CGameDlg::StepSelection(int step)
 {
     SelectAt(round_, NextPosition(SelectedPosition(round_), step));
     RepaintDigits();
+    AnnounceBox(SelectedPosition(round_));
 }
 
 void CGameDlg::StepMark(int step)
 {
     MarkAt(round_, NextPosition(MarkedPosition(round_), step));
     RepaintDigits();
+    AnnounceBox(MarkedPosition(round_));
 }
 
 void CGameDlg::OnSysCommand(int commandId)
@@ -239,24 +245,25 @@ void CGameDlg::OnTry()
         AfxMessageBox(Text(outcome.text), MessageIcon::Exclamation, MessageButtons::Ok);
         return;
     case TryOutcome::Kind::Miss:
-        ShowResult(Text(outcome.text));
+        ShowResult(Text(outcome.text), round_.tryCount);
         ListAddString(IDC_HISTORY, Text(outcome.historyLine));
         break;
     case TryOutcome::Kind::Won:
-        EnableItem(IDC_TRY, false);
-        ShowResult(Text(outcome.text));
+        EndRound();
+        ShowResult(Text(outcome.text), outcome.triesUsed);
         record_.HoldWrites();
         record_.CountWin(outcome.triesUsed);
         break;
     case TryOutcome::Kind::Lost:
-        EnableItem(IDC_TRY, false);
+        EndRound();
         ShowDigits();
-        ShowResult(Text(outcome.text));
+        ShowResult(Text(outcome.text), round_.tryCount, ShownDigits());
         record_.HoldWrites();
         record_.CountLoss();
         break;
     }
     RepaintDigits();
+    AnnounceItem(IDC_RESULT);
     if (RoundOver(round_))
         WriteRecordAfterPaint();
 }
@@ -270,28 +277,44 @@ void CGameDlg::WriteRecordAfterPaint()
     SaveOrWarn(record_, [this] { record_.WritePending(); });
 }
 
+// TRY greys once the round is over. The focus it had goes on to 次のゲーム,
+// where Enter starts the next round; greyed, TRY would leave the focus to
+// the window, where Enter leaves the game.
+void CGameDlg::EndRound()
+{
+    if (ItemHasFocus(IDC_TRY))
+        GotoDlgCtrl(IDC_NEXT_GAME);
+    EnableItem(IDC_TRY, false);
+}
+
 void CGameDlg::OnDigitKey(int id)
 {
     ApplyKey(round_, id == IDC_KEY0 ? 0 : id - IDC_KEY1 + 1);
     ShowDigits();
+    AnnounceBox(SelectedPosition(round_));
 }
 
 void CGameDlg::OnPlusOne()
 {
     ApplyKey(round_, kKeyPlusOne);
     ShowDigits();
+    AnnounceBox(SelectedPosition(round_));
 }
 
 void CGameDlg::OnMinusOne()
 {
     ApplyKey(round_, kKeyMinusOne);
     ShowDigits();
+    AnnounceBox(SelectedPosition(round_));
 }
 
+// Both boxes change: the board is read out whole.
 void CGameDlg::OnSwap()
 {
     SwapDigits(round_);
     ShowDigits();
+    if (SelectedPosition(round_) && MarkedPosition(round_))
+        AnnounceFrame(DigitBoxId(1));
 }
 
 void CGameDlg::OnNextGame()
@@ -305,6 +328,7 @@ void CGameDlg::OnNextGame()
     StartRound(round_);
     Invalidate();
     NameDigitBoxes();
+    AnnounceItem(IDC_RESULT);
     if (givingUp)
         WriteRecordAfterPaint();
 }
@@ -368,22 +392,31 @@ void CGameDlg::RepaintDigits()
     NameDigitBoxes();
 }
 
-void CGameDlg::ShowResult(const QString& text)
+void CGameDlg::ShowResult(const QString& text, int tryNumber, const QString& secret)
 {
     SetDlgItemText(IDC_RESULT, text);
-    AnnounceItemName(IDC_RESULT, ResultBoxName(text));
+    SetItemAccessibleName(IDC_RESULT, ResultBoxName(text, tryNumber, secret));
 }
 
 void CGameDlg::ShowFreshBoard()
 {
-    ShowResult(Text(kTextNoResult));
+    ShowResult(Text(kTextNoResult), 0);
     for (int position = 1; position <= kDigitCount; ++position)
         SetDlgItemText(DigitBoxId(position), QStringLiteral("0"));
+}
+
+QString CGameDlg::ShownDigits() const
+{
+    QString digits;
+    for (const std::string& digit : round_.shown)
+        digits += Text(digit);
+    return digits;
 }
 
 void CGameDlg::NameDigitBoxes()
 {
     const bool over = RoundOver(round_);
+    QStringList names;
     for (int position = 1; position <= kDigitCount; ++position) {
         const int index = position - 1;
         const QString digit = Text(round_.shown[index]);  // what the box shows
@@ -392,8 +425,34 @@ void CGameDlg::NameDigitBoxes()
             .marked = round_.marked[index] != 0,
             .answer = over && digit == QString::number(round_.secret[index]),
         };
-        SetItemAccessibleName(DigitBoxId(position), DigitBoxName(position, digit, state));
+        names << DigitBoxName(position, digit, state);
+        SetItemAccessibleName(DigitBoxId(position), names.back());
     }
+    SetFrameAccessibleName(DigitBoxId(1), BoardName(names));
+}
+
+// A screen reader reads out only what takes the focus (see
+// CDialog::AnnounceItem), so each change of the board is read out so: the
+// box a key changed, the result of each try.
+void CGameDlg::AnnounceBox(std::optional<int> position)
+{
+    if (position)
+        AnnounceItem(DigitBoxId(*position));
+}
+
+// A press moves the selection or the mark to a box, or takes it off the
+// board: then the box it left is read out, plain again.
+void CGameDlg::AnnounceFlagMove(std::optional<int> before, std::optional<int> after)
+{
+    AnnounceBox(after ? after : before);
+}
+
+// The key list is read out with the window when it first has the keyboard;
+// from then on, as when a message box closes, the window is read without it.
+void CGameDlg::OnActivate(bool active)
+{
+    if (!active)
+        SetAccessibleDescription({});
 }
 
 void CGameDlg::NameControls()

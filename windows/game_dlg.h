@@ -28,6 +28,7 @@ protected:
     void OnLButtonDown(QPoint client) override;
     void OnRButtonDown(QPoint client) override;
     void OnSysCommand(int commandId) override;
+    void OnActivate(bool active) override;
     bool OnKeyDown(const QKeyEvent& key) override;
     void OnOK() override;
     void OnCancel() override;
@@ -58,10 +59,16 @@ private:
     void StepMark(int step);
     void ShowDigits();
     void RepaintDigits();
-    void ShowResult(const QString& text);
+    // The result box shows text; it is read with the try's number, and the
+    // secret when the round is lost.
+    void ShowResult(const QString& text, int tryNumber, const QString& secret = {});
+    void EndRound();
+    QString ShownDigits() const;
     void ShowFreshBoard();
     // Tells assistive technology what the board's colours show.
     void NameDigitBoxes();
+    void AnnounceBox(std::optional<int> position);
+    void AnnounceFlagMove(std::optional<int> before, std::optional<int> after);
     // The commands' spoken names and tooltips, and the window's key list.
     void NameControls();
 

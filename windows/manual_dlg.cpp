@@ -5,6 +5,7 @@
 #include "resources.h"
 
 #include <QRect>
+#include <QStringList>
 
 #include <array>
 
@@ -18,6 +19,9 @@ constexpr int kLastPage = 3;
 // The version page is made of four controls; the other pages of one each.
 constexpr std::array kVersionPage = {
     IDC_VERSION_PAGE, IDC_VERSION_NAME, IDC_COPYRIGHT, IDC_VERSION_ICON};
+
+// The text that stands for a whole page when it is read out.
+constexpr std::array kPageTexts = {IDC_VERSION_PAGE, IDC_RULES_PAGE, IDC_INSTRUCTIONS_PAGE};
 }  // namespace
 
 const CommandEntry CManualDlg::kMessageMap[] = {
@@ -46,6 +50,15 @@ bool CManualDlg::OnInitDialog()
 
     SetDlgItemText(IDC_RULES_PAGE, QString::fromUtf8(kTextRules));
     SetDlgItemText(IDC_INSTRUCTIONS_PAGE, QString::fromUtf8(kTextInstructions));
+    // The version page reads as one text, as it shows: its heading, the
+    // name with the version and the copyright. Each of its three texts reads
+    // so; a screen reader reading the window says a text it meets again once.
+    const QString versionPage = QStringList{GetDlgItemText(IDC_VERSION_PAGE).trimmed(),
+                                            GetDlgItemText(IDC_VERSION_NAME),
+                                            GetDlgItemText(IDC_COPYRIGHT)}
+                                    .join(QLatin1Char(' '));
+    for (int id : {IDC_VERSION_PAGE, IDC_VERSION_NAME, IDC_COPYRIGHT})
+        SetItemAccessibleName(id, versionPage);
     return true;
 }
 
@@ -55,6 +68,7 @@ void CManualDlg::OnBack()
         return;
     --page_;
     ShowPage();
+    AnnounceItem(kPageTexts[page_ - 1]);
 }
 
 void CManualDlg::OnForward()
@@ -63,6 +77,7 @@ void CManualDlg::OnForward()
         return;
     ++page_;
     ShowPage();
+    AnnounceItem(kPageTexts[page_ - 1]);
 }
 
 // Shows the current page alone; each arrow is usable while there is a page

@@ -1,7 +1,5 @@
 #include "spoken_names.h"
 
-#include <QStringList>
-
 QString DigitBoxName(int position, const QString& digit, DigitBoxState state)
 {
     QStringList words{QString::fromUtf8("%1桁目").arg(position), digit};
@@ -14,7 +12,21 @@ QString DigitBoxName(int position, const QString& digit, DigitBoxState state)
     return words.join(QLatin1Char(' '));
 }
 
-QString ResultBoxName(const QString& result)
+QString BoardName(const QStringList& boxNames)
 {
-    return QString::fromUtf8("結果 ") + result;
+    return QString::fromUtf8("盤面 ") + boxNames.join(QString::fromUtf8("、"));
+}
+
+QString ResultBoxName(const QString& result, int tryNumber, const QString& secret)
+{
+    QStringList words{QString::fromUtf8("結果")};
+    if (tryNumber > 0)
+        words << QString::fromUtf8("%1回目").arg(tryNumber);
+    words << result;
+    if (!secret.isEmpty()) {
+        words << QString::fromUtf8("正解");
+        for (QChar digit : secret)
+            words << QString(digit);
+    }
+    return words.join(QLatin1Char(' '));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The history list, which has no caption of its own (the commands' names
 // are in game_commands.h).
@@ -22,5 +23,10 @@ struct DigitBoxState {
 // would exchange the digit with itself.
 QString DigitBoxName(int position, const QString& digit, DigitBoxState state);
 
-// "結果 1B 2H", "結果 大当り".
-QString ResultBoxName(const QString& result);
+// The board's four boxes as one: "盤面 1桁目 7 マーク、2桁目 0 選択中、3桁目 0、4桁目 0".
+QString BoardName(const QStringList& boxNames);
+
+// "結果 ? ? ? ?" before the first try (tryNumber 0), then with the number
+// of the try: "結果 3回目 1B 2H", "結果 4回目 大当り". A round lost also
+// says its secret, digit by digit: "結果 10回目 ブー！ 正解 5 0 3 8".
+QString ResultBoxName(const QString& result, int tryNumber, const QString& secret = {});

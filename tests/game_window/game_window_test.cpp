@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QHash>
 #include <QImage>
 #include <QKeyEvent>
@@ -47,14 +48,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-
-#ifdef NUMAPP_QT_PLATFORM_HEADERS
-#include <QtGui/private/qguiapplication_p.h>
-#include <qpa/qplatformaccessibility.h>
-#include <qpa/qplatformintegration.h>
-#else
-class QPlatformAccessibility;
-#endif
 
 namespace {
 
@@ -214,6 +207,15 @@ public:
 
     QString AccessibleName(int id) const { return ::AccessibleName(game_->GetDlgItem(id)); }
 
+    QString BoardName() const
+    {
+        for (const QGroupBox* frame : game_->window()->findChildren<QGroupBox*>()) {
+            if (frame->geometry().contains(game_->ItemRect(DigitBoxId(1))))
+                return ::AccessibleName(const_cast<QGroupBox*>(frame));
+        }
+        return {};
+    }
+
     QStringList DigitBoxNames() const
     {
         QStringList names;
@@ -233,6 +235,7 @@ private:
             {QStringLiteral("U"), {Qt::Key_Up, Qt::NoModifier}},
             {QStringLiteral("D"), {Qt::Key_Down, Qt::NoModifier}},
             {QStringLiteral("Enter"), {Qt::Key_Return, Qt::NoModifier}},
+            {QStringLiteral("Tab"), {Qt::Key_Tab, Qt::NoModifier}},
         };
         if (auto it = named.find(token); it != named.end())
             return *it;
@@ -296,54 +299,6 @@ void VerifyQuestionAsked(const MessageBoxRequest& request)
     QCOMPARE(request.buttons, MessageButtons::YesNo);
 }
 
-// The objects whose accessible name assistive technology is told changed,
-// one entry per event, while this lives. The platform's accessibility is
-// switched on as when a screen reader connects, and its events come here
-// instead; recording() is false where this build cannot switch it on.
-class NameChangeLog {
-public:
-    NameChangeLog()
-    {
-#ifdef NUMAPP_QT_PLATFORM_HEADERS
-        platform_ = QGuiApplicationPrivate::platformIntegration()->accessibility();
-        if (!platform_)
-            return;
-        wasActive_ = platform_->isActive();
-        current_ = this;
-        previous_ = QAccessible::installUpdateHandler(&Record);
-        platform_->setActive(true);
-#endif
-    }
-    ~NameChangeLog()
-    {
-#ifdef NUMAPP_QT_PLATFORM_HEADERS
-        if (!platform_)
-            return;
-        platform_->setActive(wasActive_);
-        QAccessible::installUpdateHandler(previous_);
-        current_ = nullptr;
-#endif
-    }
-    NameChangeLog(const NameChangeLog&) = delete;
-    NameChangeLog& operator=(const NameChangeLog&) = delete;
-
-    bool recording() const { return platform_ != nullptr; }
-    qsizetype CountFor(const QObject* object) const { return sources_.count(object); }
-
-private:
-    static void Record(QAccessibleEvent* event)
-    {
-        if (current_ && event->type() == QAccessible::NameChanged)
-            current_->sources_.push_back(event->object());
-    }
-
-    static inline NameChangeLog* current_ = nullptr;
-    QPlatformAccessibility* platform_ = nullptr;
-    bool wasActive_ = false;
-    QAccessible::UpdateHandler previous_ = nullptr;
-    QList<const QObject*> sources_;
-};
-
 QPushButton* ButtonTitled(QWidget* window, const QString& text)
 {
     for (QPushButton* button : window->findChildren<QPushButton*>())
@@ -405,11 +360,12 @@ private slots:
     void keyPressesFocusedButton();
     void roundPlayedWithKeysOnly_data();
     void roundPlayedWithKeysOnly();
+    void returnAfterTheRoundStartsTheNext_data();
+    void returnAfterTheRoundStartsTheNext();
     void digitBoxName_data();
     void digitBoxName();
     void accessibleBoard();
     void accessibleBoardAfterLoss();
-    void repeatedResultAnnounced();
     void accessibleControls();
     void toolTipsNameTheKeys_data();
     void toolTipsNameTheKeys();
@@ -632,9 +588,9 @@ void GameWindowTest::wonRound()
         VerifyColours(session.Paint(IDC_RESULT), kResultRed, kGreen);
         QCOMPARE(session.History().size(), 1);
         QVERIFY(!session.Enabled(IDC_TRY));
-        // The focus leaves the greyed button for the window, not for a line
+        // The focus leaves the greyed button for 次のゲーム, not for a line
         // of the history.
-        QCOMPARE(session.window()->focusWidget(), session.window());
+        QCOMPARE(session.window()->focusWidget(), session.game().GetDlgItem(IDC_NEXT_GAME));
         VerifyEndOfRoundBoard(session);
         QCOMPARE(ReadRecordFile(), (RecordCounters{1, 0, 1, 0, 2}));
 
@@ -1594,6 +1550,44 @@ void GameWindowTest::roundPlayedWithKeysOnly()
     QCOMPARE(ReadRecordFile(), win ? (RecordCounters{1, 0, 1, 0, 2}) : (RecordCounters{0, 1, 0, 1, 0}));
 }
 
+void GameWindowTest::returnAfterTheRoundStartsTheNext_data()
+{
+    QTest::addColumn<QString>("round");
+    QTest::newRow("won") << QStringLiteral("R 1 R 2 R 3 R 4 T");
+    QTest::newRow("lost") << QStringLiteral("R 5 R 6 R 7 R 8 T T T T T T T T T T");
+}
+
+// A round that ends with TRY focused leaves the focus on 次のゲーム, drawn
+// there: Enter then starts the next round, where on the greyed TRY it would
+// leave the game.
+void GameWindowTest::returnAfterTheRoundStartsTheNext()
+{
+    QFETCH(QString, round);
+
+    Session session;
+    session.Play({[&] {
+        // A focus frame is drawn in the active window only.
+        session.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(session.window()));
+        QWidget* next = session.game().GetDlgItem(IDC_NEXT_GAME);
+        const QImage unfocused = session.Paint(IDC_NEXT_GAME);
+        session.Type(QStringLiteral("Tab"));
+        QCOMPARE(session.window()->focusWidget(), session.game().GetDlgItem(IDC_TRY));
+        session.Type(round);
+        QVERIFY(!session.Enabled(IDC_TRY));
+        QCOMPARE(session.window()->focusWidget(), next);
+        QVERIFY2(session.Paint(IDC_NEXT_GAME) != unfocused, "次のゲーム shows no focus");
+
+        session.Type(QStringLiteral("Enter"));
+        QVERIFY(session.game().IsOpen());
+        QVERIFY(session.Enabled(IDC_TRY));
+        QCOMPARE(session.round().tryCount, 0);
+        QCOMPARE(session.Text(IDC_RESULT), Utf8(kTextNoResult));
+        QCOMPARE(session.window()->focusWidget(), next);
+    }});
+    QVERIFY(session.asked().empty());
+}
+
 void GameWindowTest::digitBoxName_data()
 {
     QTest::addColumn<int>("position");
@@ -1640,6 +1634,8 @@ void GameWindowTest::accessibleBoard()
         session.Type(QStringLiteral("SL"));
         QCOMPARE(session.AccessibleName(DigitBoxId(2)), Utf8("2桁目 5 選択中 マーク"));
         QCOMPARE(session.AccessibleName(DigitBoxId(3)), Utf8("3桁目 0"));
+        // The frame around the board reads the four boxes.
+        QCOMPARE(session.BoardName(), Utf8("盤面 1桁目 0、2桁目 5 選択中 マーク、3桁目 0、4桁目 0"));
         // The screen still shows the digits alone.
         QCOMPARE(session.Board(), QStringLiteral("0500"));
 
@@ -1647,10 +1643,10 @@ void GameWindowTest::accessibleBoard()
         session.Click(IDC_TRY);
         QCOMPARE(session.DigitBoxNames(),
                  (QStringList{Utf8("1桁目 5"), Utf8("2桁目 6"), Utf8("3桁目 7"), Utf8("4桁目 8")}));
-        QCOMPARE(session.AccessibleName(IDC_RESULT), Utf8("結果 0B 0H"));
+        QCOMPARE(session.AccessibleName(IDC_RESULT), Utf8("結果 1回目 0B 0H"));
 
         session.Type(QStringLiteral("R 1 R 2 R 3 R 4 T"));
-        QCOMPARE(session.AccessibleName(IDC_RESULT), Utf8("結果 大当り"));
+        QCOMPARE(session.AccessibleName(IDC_RESULT), Utf8("結果 2回目 大当り"));
         QCOMPARE(session.DigitBoxNames(),
                  (QStringList{Utf8("1桁目 1 正解の数字"), Utf8("2桁目 2 正解の数字"),
                               Utf8("3桁目 3 正解の数字"), Utf8("4桁目 4 正解の数字")}));
@@ -1673,7 +1669,7 @@ void GameWindowTest::accessibleBoardAfterLoss()
         session.EnterBoard("5678");
         for (int i = 0; i < 10; ++i)
             session.Click(IDC_TRY);
-        QCOMPARE(session.AccessibleName(IDC_RESULT), Utf8("結果 ブー！"));
+        QCOMPARE(session.AccessibleName(IDC_RESULT), Utf8("結果 10回目 ブー！ 正解 1 2 3 4"));
         QCOMPARE(session.DigitBoxNames(),
                  (QStringList{Utf8("1桁目 1 正解の数字"), Utf8("2桁目 2 正解の数字"),
                               Utf8("3桁目 3 正解の数字"), Utf8("4桁目 4 正解の数字")}));
@@ -1681,27 +1677,6 @@ void GameWindowTest::accessibleBoardAfterLoss()
         session.Type(QStringLiteral("7"));
         QCOMPARE(session.DigitBoxNames(),
                  (QStringList{Utf8("1桁目 5"), Utf8("2桁目 6"), Utf8("3桁目 7"), Utf8("4桁目 8")}));
-    }});
-}
-
-// Each try's result is news to a screen reader, also when it reads as the
-// one before; what the box shows stays the result.
-void GameWindowTest::repeatedResultAnnounced()
-{
-    const NameChangeLog log;
-    if (!log.recording())
-        QSKIP("Qt's platform headers (qt6-base-private-dev) are not installed");
-    Session session;
-    session.Play({[&] {
-        session.EnterBoard("5678");
-        const QWidget* result = session.game().GetDlgItem(IDC_RESULT);
-        const qsizetype before = log.CountFor(result);
-        session.Click(IDC_TRY);
-        QCOMPARE(log.CountFor(result), before + 1);
-        session.Click(IDC_TRY);
-        QCOMPARE(log.CountFor(result), before + 2);
-        QCOMPARE(session.Text(IDC_RESULT), QStringLiteral("0B 0H"));
-        QCOMPARE(session.AccessibleName(IDC_RESULT), Utf8("結果 0B 0H"));
     }});
 }
 

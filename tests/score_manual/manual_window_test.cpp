@@ -211,7 +211,7 @@ void ManualWindowTest::pageTextsAreLaidOutInLines_data()
     QTest::newRow("rules") << IDC_RULES_PAGE << QByteArray(kTextRules) << u"【数当てゲームルール説明】"_s << 12
                            << QList<int>{2, 4, 10};
     QTest::newRow("instructions") << IDC_INSTRUCTIONS_PAGE << QByteArray(kTextInstructions)
-                                  << u"【数当てゲーム操作説明】"_s << 10 << QList<int>{2, 4, 9};
+                                  << u"【数当てゲーム操作説明】"_s << 11 << QList<int>{2, 5, 10};
 }
 
 void ManualWindowTest::pageTextsAreLaidOutInLines()
@@ -257,13 +257,14 @@ void ManualWindowTest::pageLinesQuoteTheirCharacters_data()
     rules("rules: 4B, half-width brackets", 9, u"｢４Ｂ｣というのは｢大当たり｣のことです。");
     rules("rules: ten tries", 11, u"ＴＲＹできるのは１０回までで、１０回で大当たり出来なければ");
     rules("rules: last line", 12, u"無駄なＴＲＹ回数を増やさないように注意してください。");
-    instructions("instructions: mouse only", 3, u"マウス操作で行います。キーボードは使用しません。");
-    instructions("instructions: TRY key", 5, u"決めたらＴＲＹ！キーを押します。");
-    instructions("instructions: history, half-width brackets", 6, u"右側の｢はずれデータ｣欄に残されていくので 参考データ");
-    instructions("instructions: swap key", 7, u"｢←→｣キーを押すと");
-    instructions("instructions: step keys", 7, u"｢+1｣｢-1｣キーはそれぞれ黄色の数字を1プラス1マイナスします。");
-    instructions("instructions: right click", 7, u"数次を右クリック");
-    instructions("instructions: next game", 10, u"(1回以上ＴＲＹした状態)で｢次のゲーム｣をすると");
+    instructions("instructions: mouse, and keys too", 3, u"マウス操作で行います。キーボードでも操作できます。");
+    instructions("instructions: the keys", 4, u"キー：0～9、＋ － 増減、矢印 選択、Shift+矢印 マーク、S 入れ替え、T ＴＲＹ！");
+    instructions("instructions: TRY key", 6, u"決めたらＴＲＹ！キーを押します。");
+    instructions("instructions: history, half-width brackets", 7, u"右側の｢はずれデータ｣欄に残されていくので 参考データ");
+    instructions("instructions: swap key", 8, u"｢←→｣キーを押すと");
+    instructions("instructions: step keys", 8, u"｢+1｣｢-1｣キーはそれぞれ黄色の数字を1プラス1マイナスします。");
+    instructions("instructions: right click", 8, u"数次を右クリック");
+    instructions("instructions: next game", 11, u"(1回以上ＴＲＹした状態)で｢次のゲーム｣をすると");
 }
 
 void ManualWindowTest::pageLinesQuoteTheirCharacters()
@@ -410,10 +411,12 @@ void ManualWindowTest::keysPageTheManual()
 }
 
 // Each page's texts are read to assistive technology while it shows, and
-// the hidden pages are not.
+// the hidden pages are not. Each text of the version page reads as the
+// whole page.
 void ManualWindowTest::pagesAreReadAloud()
 {
     OpenAnd([&] {
+        const QString versionPage = u"【バージョン情報】 数当てゲームVersion 1.0 "_s + ItemText(manual_, IDC_COPYRIGHT);
         for (int page = 1; page <= 3; ++page) {
             for (int id : {IDC_VERSION_PAGE, IDC_VERSION_NAME, IDC_COPYRIGHT, IDC_RULES_PAGE,
                            IDC_INSTRUCTIONS_PAGE}) {
@@ -422,12 +425,11 @@ void ManualWindowTest::pagesAreReadAloud()
                                    : page == 2 ? id == IDC_RULES_PAGE
                                                : id == IDC_INSTRUCTIONS_PAGE;
                 QCOMPARE(AccessiblyShown(label), shown);
-                QCOMPARE(AccessibleName(label), ItemText(manual_, id));
+                QCOMPARE(AccessibleName(label), kVersionPage.contains(id) ? versionPage : ItemText(manual_, id));
             }
             Press(manual_, u'>');
         }
         QCOMPARE(AccessibleName(manual_.GetDlgItem(IDC_RULES_PAGE)), QString::fromUtf8(kTextRules));
-        QCOMPARE(AccessibleName(manual_.GetDlgItem(IDC_VERSION_NAME)), u"数当てゲームVersion 1.0"_s);
     });
 }
 

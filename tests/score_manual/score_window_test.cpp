@@ -309,7 +309,8 @@ void ScoreWindowTest::clearFromTheKeyboard()
     QCOMPARE(CountersOf(record_), RecordCounters{});
 }
 
-// The painted labels still read their texts to assistive technology.
+// The painted labels still read their texts to assistive technology, each
+// value with its caption.
 void ScoreWindowTest::textsAreReadAloud()
 {
     Play(record_, "W4 L");
@@ -322,8 +323,8 @@ void ScoreWindowTest::textsAreReadAloud()
         }
     });
     QCOMPARE(read, (QStringList{u"あなたのトータル成績"_s, u"あなたの今回の成績"_s,
-                                u"大当たりまでの平均回数"_s, u"1勝 1敗"_s, u"1勝 1敗"_s,
-                                u"4.000000 回"_s}));
+                                u"大当たりまでの平均回数"_s, u"あなたのトータル成績 1勝 1敗"_s,
+                                u"あなたの今回の成績 1勝 1敗"_s, u"大当たりまでの平均回数 4.000000 回"_s}));
 }
 
 NUMAPP_TEST_MAIN(CWinApp, ScoreWindowTest)

@@ -1,0 +1,563 @@
+"""Plays the game as a blind player does, by listening only: keys pressed
+with xdotool, and what Orca says read from its log of the speech it sends to
+speech-dispatcher. Every key the game answers must be followed by the words
+the player needs, and by nothing said twice.
+
+Orca is started first and the game after it; then a new game is started
+with no screen reader running and Orca after it. Each time two whole rounds
+are played: one won, by narrowing down the secret from the results heard, and
+one lost, whose spoken secret must agree with every result heard.
+
+Usage: orca_player.py GAME WORK   (run inside the test's D-Bus session)
+Exit status 0 when everything was said, 1 otherwise."""
+
+import itertools
+import os
+import re
+import subprocess
+import sys
+import time
+
+game, work = sys.argv[1], sys.argv[2]
+here = os.path.dirname(os.path.abspath(__file__))
+TITLE = "数あてゲーム"
+PATIENCE = 20.0  # seconds to wait for Orca to say something
+KEY_LIST = "キー操作"  # how the game window's spoken key list begins
+
+
+def fail(message):
+    print(f"FAIL: {message}")
+    sys.exit(1)
+
+
+# --- What Orca says -------------------------------------------------------
+
+# "... - SPEECH OUTPUT: 'words' {voice}", the voice also as [{voice}].
+SPEECH = re.compile(r".* - SPEECH OUTPUT: '(.*?)'(?: voice=\w+)?\s*(?:\[?\{[^{}]*\}\]?)?\s*$", re.S)
+CONTINUATION = " " * 18  # how Orca's log indents the later lines of one entry
+
+
+class Orca:
+    """One run of Orca and the utterances it has spoken so far."""
+
+    def __init__(self, name):
+        self.log_path = os.path.join(work, f"orca-{name}.log")
+        self.process = subprocess.Popen([sys.executable, os.path.join(here, "run_orca.py"), self.log_path],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+        self.said = []
+        self._log = None
+        self._pending = ""  # a line not yet ended
+        self._entry = None  # the lines of an utterance that spans lines
+
+    def _read(self):
+        if self._log is None:
+            if not os.path.exists(self.log_path):
+                return
+            self._log = open(self.log_path, encoding="utf-8", errors="replace")
+        self._pending += self._log.read()
+        *lines, self._pending = self._pending.split("\n")
+        for line in lines:
+            if self._entry is not None:
+                if not line.startswith(CONTINUATION):
+                    self._entry = None  # not one of ours after all
+                else:
+                    self._entry.append(line[len(CONTINUATION):])
+                    self._take(self._entry)
+                    continue
+            if " - SPEECH OUTPUT: '" in line:
+                self._entry = [line]
+                self._take(self._entry)
+
+    def _take(self, lines):
+        match = SPEECH.match("\n".join(lines))
+        if match:
+            self.said.append(match.group(1).strip())
+            self._entry = None
+
+    def heard(self):
+        if self.process.poll() is not None:
+            fail(f"Orca ended with status {self.process.returncode}")
+        self._read()
+        return self.said
+
+    def wait(self, expected, since, what):
+        """The index of the first utterance from `since` on that `expected`
+        accepts; fails naming `what` and what was heard when none comes."""
+        deadline = time.monotonic() + PATIENCE
+        while True:
+            said = self.heard()
+            for index in range(since, len(said)):
+                if expected.accepts(said[index]):
+                    return index
+            if time.monotonic() > deadline:
+                fail(f"{what}: Orca never said {expected}; it said {said[since:]}")
+            time.sleep(0.02)
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+
+
+ROLE_SUFFIX = re.compile(r"(?: [a-z][a-z ]*)?\.?$")  # "label.", "push button."
+
+
+class Said:
+    """One whole utterance: these words, then at most Orca's English role
+    name ("label", "push button", "panel") and a full stop."""
+
+    def __init__(self, words):
+        self.words = words
+
+    def accepts(self, utterance):
+        return ROLE_SUFFIX.sub("", utterance) == self.words
+
+    def __str__(self):
+        return repr(self.words)
+
+
+class Within:
+    """Words somewhere in an utterance, such as a window read as a whole."""
+
+    def __init__(self, words):
+        self.words = words
+
+    def accepts(self, utterance):
+        return self.words in utterance
+
+    def __str__(self):
+        return f"something with {self.words!r}"
+
+
+# --- The player's hands ---------------------------------------------------
+
+def press(*keys):
+    subprocess.run(["xdotool", "key", "--delay", "40", *keys], check=True)
+
+
+def hold(key):
+    subprocess.run(["xdotool", "keydown", key], check=True)
+
+
+def let_go(key):
+    subprocess.run(["xdotool", "keyup", key], check=True)
+
+
+class Game:
+    """One run of the game, in a directory of its own."""
+
+    def __init__(self, name):
+        self.directory = os.path.join(work, f"run-{name}")
+        os.makedirs(self.directory)
+        self.log = open(os.path.join(work, f"game-{name}.log"), "w")
+        self.process = subprocess.Popen([game], cwd=self.directory, stdout=self.log, stderr=subprocess.STDOUT)
+
+    def window(self):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
+                                "--name", f"^{TITLE}$"], capture_output=True, text=True)
+        return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
+
+    def wait_for_window(self):
+        deadline = time.monotonic() + PATIENCE
+        while not (window := self.window()):
+            if self.process.poll() is not None:
+                fail(f"the game ended with status {self.process.returncode} before its window showed")
+            if time.monotonic() > deadline:
+                fail(f"no window {TITLE!r} appeared")
+            time.sleep(0.05)
+        return window
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def wait_for_exit(self, what):
+        try:
+            return self.process.wait(timeout=PATIENCE)
+        except subprocess.TimeoutExpired:
+            fail(f"{what}: the game did not end")
+
+
+# --- The board as the player keeps it in mind -----------------------------
+
+def box_name(position, digit, selected=False, marked=False, answer=False):
+    words = [f"{position}桁目", str(digit)]
+    if selected:
+        words.append("選択中")
+    if marked:
+        words.append("マーク")
+    if answer:
+        words.append("正解の数字")
+    return " ".join(words)
+
+
+class Board:
+    def __init__(self):
+        self.digits = [0, 0, 0, 0]
+        self.selected = None  # 1-4
+        self.marked = None
+        self.secret = None  # known once the round is over
+
+    def name(self, position):
+        answer = self.secret is not None and self.digits[position - 1] == self.secret[position - 1]
+        return box_name(position, self.digits[position - 1], position == self.selected,
+                        position == self.marked, answer)
+
+    def step(self, position, step):
+        if position is None:
+            return 1 if step > 0 else 4
+        return (position - 1 + step) % 4 + 1
+
+    def frame(self):
+        return "盤面 " + "、".join(self.name(position) for position in range(1, 5))
+
+
+def score(guess, secret):
+    bulls = sum(g == s for g, s in zip(guess, secret))
+    return bulls, len(set(guess) & set(secret)) - bulls
+
+
+ALL_BOARDS = [tuple(p) for p in itertools.permutations(range(10), 4)]
+
+
+class Heard:
+    """What one press was followed by: from the press on, up to the first
+    words heard for the next one."""
+
+    def __init__(self, what, start):
+        self.what = what
+        self.start = start
+        self.first = None  # the first utterance expected
+        self.whole = {}  # utterances expected whole, with how often
+
+    def took(self, index, words=None):
+        if self.first is None:
+            self.first = index
+        if words is not None:
+            self.whole[words] = self.whole.get(words, 0) + 1
+
+
+class Player:
+    """Presses keys and checks that each is followed by what it must say,
+    and by none of it twice."""
+
+    def __init__(self, orca):
+        self.orca = orca
+        self.board = Board()
+        self.presses = []
+        self.start = len(orca.heard())
+        self.mark = self.start
+        self.tries = 0
+
+    def expect(self, what, *expectations):
+        """Waits, in order, for each of the expectations, from the last
+        press on: a whole utterance after the one before, words within the
+        same utterance or a later one."""
+        since = self.mark
+        heard = self.presses[-1] if self.presses else Heard(what, since)
+        for expected in expectations:
+            index = self.orca.wait(expected, since, what)
+            if isinstance(expected, Said):
+                heard.took(index, expected.words)
+                since = index + 1
+            else:
+                heard.took(index)
+                since = index  # the next words may be in the same utterance
+        print(f"ok: {what}")
+        return since
+
+    def press(self, *keys):
+        self.mark = len(self.orca.heard())
+        self.presses.append(Heard(" ".join(keys), self.mark))
+        press(*keys)
+
+    def case(self, what, keys, *expectations):
+        self.press(*keys)
+        return self.expect(what, *expectations)
+
+    def closing(self, what, key, *expectations):
+        """A key that closes a window, let go once the window has closed, as
+        a player's finger is. While a screen reader listens to the keys, Qt
+        6.4 holds a copy of each key event until the screen reader answers,
+        then passes it on to its window; it never frees the copy of a
+        release whose window closed meanwhile (QSpiApplicationAdaptor in
+        qspiapplicationadaptor.cpp), which a leak check reports."""
+        self.mark = len(self.orca.heard())
+        self.presses.append(Heard(key, self.mark))
+        hold(key)
+        since = self.expect(what, *expectations)
+        let_go(key)
+        return since
+
+    # One key at a time, as the board changes with it.
+    def select(self, step):
+        self.board.selected = self.board.step(self.board.selected, step)
+        self.case(f"{'Right' if step > 0 else 'Left'} selects box {self.board.selected}",
+                  ["Right" if step > 0 else "Left"], Said(self.board.name(self.board.selected)))
+
+    def mark_step(self, step):
+        self.board.marked = self.board.step(self.board.marked, step)
+        self.case(f"Shift+{'Right' if step > 0 else 'Left'} marks box {self.board.marked}",
+                  ["shift+Right" if step > 0 else "shift+Left"], Said(self.board.name(self.board.marked)))
+
+    def type_digit(self, digit):
+        position = self.board.selected
+        self.board.digits[position - 1] = digit
+        self.case(f"{digit} is written in box {position}", [str(digit)], Said(self.board.name(position)))
+
+    def step_digit(self, step):
+        position = self.board.selected
+        self.board.digits[position - 1] = (self.board.digits[position - 1] + step) % 10
+        self.case(f"{'+' if step > 0 else '-'} steps box {position}", ["plus" if step > 0 else "minus"],
+                  Said(self.board.name(position)))
+
+    def swap(self):
+        selected, marked = self.board.selected - 1, self.board.marked - 1
+        digits = self.board.digits
+        digits[selected], digits[marked] = digits[marked], digits[selected]
+        self.case("S swaps the selected and the marked box", ["s"], Said(self.board.frame()))
+
+    def enter(self, guess):
+        """Writes a guess from box 1 to box 4."""
+        for position, digit in enumerate(guess, start=1):
+            while self.board.selected != position:
+                self.select(1)
+            self.type_digit(digit)
+
+    def try_board(self, keys=("t",)):
+        """Tries the board; returns the result heard, as (bulls, hits), or
+        None for a win or a loss."""
+        self.press(*keys)
+        self.tries += 1
+        self.board.selected = self.board.marked = None
+        said = self.orca.said
+        index = self.orca.wait(Within(f"結果 {self.tries}回目 "), self.mark, f"try {self.tries}")
+        utterance = said[index]
+        words = ROLE_SUFFIX.sub("", utterance)
+        if match := re.fullmatch(rf"結果 {self.tries}回目 (\d)B (\d)H", words):
+            result = int(match.group(1)), int(match.group(2))
+        elif words == f"結果 {self.tries}回目 大当り":
+            result = None
+            self.board.secret = tuple(self.board.digits)
+        elif match := re.fullmatch(rf"結果 {self.tries}回目 ブー！ 正解 (\d) (\d) (\d) (\d)", words):
+            result = None
+            self.board.secret = tuple(int(d) for d in match.groups())
+            self.board.digits = list(self.board.secret)
+        else:
+            fail(f"try {self.tries}: Orca said {utterance!r}")
+        self.presses[-1].took(index, words)
+        print(f"ok: try {self.tries} is heard as {utterance!r}")
+        return result
+
+    def new_round(self, keys, *expectations):
+        self.board = Board()
+        self.tries = 0
+        self.case("a new round", keys, Said("結果 ? ? ? ?"), *expectations)
+
+    def win_round(self):
+        """Narrows the secret down from the results heard: each guess is the
+        first board that agrees with every result so far, which finds any
+        secret within nine tries."""
+        candidates = ALL_BOARDS
+        while True:
+            guess = candidates[0]
+            self.enter(guess)
+            result = self.try_board()
+            if result is None:
+                if self.board.secret != guess:
+                    fail(f"the round ended on {guess}, but was not won")
+                return self.tries
+            candidates = [board for board in candidates if score(guess, board) == result]
+            if not candidates:
+                fail("no secret agrees with every result heard")
+
+    def lose_round(self, guess, between=None):
+        """Tries one board ten times; the secret then spoken must agree with
+        every result heard. `between` runs after the first try. Returns the
+        history's lines as heard."""
+        self.enter(guess)
+        heard = []
+        for n in range(10):
+            result = self.try_board()
+            if n == 0 and between:
+                between()
+            if result is not None:
+                heard.append(result)
+            elif self.tries < 10:
+                return None  # the board was the secret
+        secret = self.board.secret
+        if any(score(guess, secret) != result for result in heard):
+            fail(f"the secret heard, {secret}, disagrees with the results heard for {guess}: {heard}")
+        print(f"ok: the secret heard, {secret}, agrees with every result")
+        board = "".join(map(str, guess))
+        return [f"【{n}】{board}   {b}B {h}H" for n, (b, h) in enumerate(heard, start=1)]
+
+    def check_counts(self, what):
+        """Nothing expected whole was said twice for one press: each press is
+        followed by its utterances as often as expected, up to the first words
+        heard for the next press. The key list was said once in all."""
+        said = self.orca.heard()
+        for heard, following in zip(self.presses, self.presses[1:] + [None]):
+            end = following.first if following and following.first is not None else len(said)
+            for words, count in heard.whole.items():
+                times = sum(Said(words).accepts(utterance) for utterance in said[heard.start:end])
+                if times != count:
+                    fail(f"{what}: after {heard.what!r}, {words!r} was said {times} times, not {count}")
+        hints = sum(KEY_LIST in utterance for utterance in said[self.start:])
+        if hints != 1:
+            fail(f"{what}: the key list was said {hints} times, not once")
+        print(f"ok: {what}: nothing said twice, the key list once")
+
+
+# --- The play -------------------------------------------------------------
+
+def play_board(player):
+    """The board's keys, each spoken as it acts."""
+    player.select(1)
+    player.select(1)
+    player.type_digit(7)
+    player.step_digit(1)
+    player.type_digit(9)
+    player.step_digit(1)   # 9 wraps round to 0
+    player.step_digit(-1)  # and back
+    player.mark_step(-1)   # with no mark, Shift+Left marks box 4
+    player.mark_step(-1)
+    player.swap()
+    player.swap()
+    player.select(-1)
+    player.select(-1)      # wraps round to box 4
+    player.mark_step(1)    # the mark joins the selection on box 4
+    player.mark_step(1)
+
+
+# The game window's controls in their tab order, as Orca reads them when Tab
+# reaches them: the symbol keys by their spoken names.
+TAB_ORDER = ["終  了", "TRY", "はずれデータ", "１", "２", "３", "４", "５", "６", "７", "８", "９", "０",
+             "プラス１", "マイナス１", "入れ替え", "ヘルプ", "成  績", "次のゲーム"]
+
+
+def walk_the_window(player):
+    """Tab goes round every control once, back to the first, 終了."""
+    for name in TAB_ORDER[1:] + TAB_ORDER[:1]:
+        player.case(f"Tab to {name}", ["Tab"], Said(name))
+
+
+def read_the_history(player, lines):
+    """The history, reached by Tab, reads its lines, the last and the first."""
+    player.case("Tab to 終了", ["Tab"], Said("終  了"))
+    player.case("Tab past the greyed TRY to the history", ["Tab"], Said("はずれデータ"))
+    player.case("End in the history", ["End"], Said(lines[-1]))
+    player.case("Home in the history", ["Home"], Said(lines[0]))
+    player.case("back to 終了", ["shift+Tab"], Said("終  了"))
+    player.case("back to 次のゲーム", ["shift+Tab"], Said("次のゲーム"))
+
+
+def refused_duplicate(player):
+    """A board with a repeated digit is refused in a message box, and the
+    game window read again on its return, without its key list."""
+    player.enter((1, 1, 2, 3))
+    player.case("T on a repeated digit", ["t"], Within("1桁目と2桁目が同じ数字です。"))
+    player.closing("the warning closed", "Return", Within(TITLE))
+
+
+def give_up_declined(player):
+    player.case("次のゲーム in a round in play", ["space"], Within("このゲームは負けになりますよ？"))
+    player.closing("the question answered No", "Escape", Within(TITLE))
+
+
+def play_two_rounds(player, game):
+    # The round ends on TRY's own key, Space, with TRY focused: the focus
+    # then goes to 次のゲーム, so that Return starts the next round instead
+    # of leaving the game.
+    player.case("Tab to TRY", ["Tab"], Said("TRY"))
+    tries_to_win = player.win_round()
+    player.new_round(["Return"])
+    if not game.alive():
+        fail("Return after the won round ended the game")
+    refused_duplicate(player)
+    while not (history := player.lose_round((0, 1, 2, 3), between=lambda: give_up_declined(player))):
+        player.new_round(["Return"])
+    read_the_history(player, history)
+    return tries_to_win
+
+
+def read_score_window(player, tries_to_win, total):
+    wins, losses = total
+    player.case("Shift+Tab to 成績", ["shift+Tab"], Said("成  績"))
+    player.case("the score window", ["space"],
+                Within(f"あなたのトータル成績 {wins}勝 {losses}敗"),
+                Within("あなたの今回の成績 1勝 1敗"),
+                Within(f"大当たりまでの平均回数 {tries_to_win:.6f} 回"))
+    player.closing("the score window closed", "Escape", Within(TITLE))
+
+
+def read_manual(player):
+    player.case("F1", ["F1"], Within("説明書"), Within("【バージョン情報】"))
+    player.case("Tab to >>", ["Tab"], Within(">>"))
+    player.case(">> to the rules", ["space"], Within("【数当てゲームルール説明】"))
+    # Orca's flat review finds the page shown, as it finds any text on the
+    # screen: the keypad's 5, without NumLock, reads the word under review.
+    # Orca takes the key for itself; when it answers late Qt passes it on to
+    # the window too, where this key, unlike the arrows, does nothing.
+    player.case("flat review of the page", ["KP_Begin"], Within("【数当てゲームルール説明】"))
+    player.case(">> to the instructions", ["space"], Within("【数当てゲーム操作説明】"),
+                Within("キーボードでも操作できます。"))
+    player.case("Tab to <<", ["Tab", "Tab"], Within("<<"))
+    player.case("<< back to the rules", ["space"], Within("【数当てゲームルール説明】"))
+    player.case("<< back to the version page", ["space"], Within("【バージョン情報】"))
+    player.closing("the manual closed", "Escape", Within(TITLE))
+
+
+def leave(game):
+    """Escape, held until the game has ended (see Player.closing)."""
+    hold("Escape")
+    status = game.wait_for_exit("Escape")
+    let_go("Escape")
+    if status != 0:
+        fail(f"Escape: the game ended with status {status}")
+    print("ok: Escape leaves the game")
+
+
+def wait_for_speech_dispatcher():
+    """Orca would start a speech-dispatcher of its own, outside the test's
+    session and with the usual sound output, if the test's were not up yet."""
+    socket = os.environ["SPEECHD_ADDRESS"].partition(":")[2]
+    deadline = time.monotonic() + PATIENCE
+    while not os.path.exists(socket):
+        if time.monotonic() > deadline:
+            fail(f"speech-dispatcher made no socket {socket}")
+        time.sleep(0.05)
+
+
+def main():
+    wait_for_speech_dispatcher()
+    # Orca first, then the game.
+    orca = Orca("first")
+    orca.wait(Within("Screen reader on"), 0, "Orca's start")
+    player = Player(orca)
+    first = Game("after-orca")
+    player.expect("the game window, read when it opens", Within(TITLE), Within(KEY_LIST))
+    walk_the_window(player)
+    play_board(player)
+    tries = play_two_rounds(player, first)
+    read_score_window(player, tries, (1, 1))
+    read_manual(player)
+    leave(first)
+    player.check_counts("Orca started before the game")
+    orca.stop()
+
+    # The game first, with no screen reader running, then Orca.
+    second = Game("before-orca")
+    second.wait_for_window()
+    orca = Orca("second")
+    player = Player(orca)
+    player.start = player.mark = 0  # Orca reads the window as it starts
+    player.expect("the game window, read when Orca starts", Within("Screen reader on"), Within(TITLE),
+                  Within(KEY_LIST))
+    player.select(1)
+    play_two_rounds(player, second)
+    leave(second)
+    player.check_counts("Orca started after the game")
+    orca.stop()
+    print("OK")
+
+
+main()
