@@ -12,7 +12,7 @@ configure=()
 build_packages=(g++ cmake make qt6-base-dev fonts-ipafont-gothic)
 test_packages=(xvfb xauth xdotool x11-utils libx11-dev desktop-file-utils appstream
                appstream-compose imagemagick librsvg2-bin dbus at-spi2-core python3-pyatspi
-               fonts-dejavu-core libglib2.0-bin qt6-base-private-dev qt6-wayland weston
+               fonts-dejavu-core libglib2.0-bin qt6-wayland weston
                libweston-10-dev pkgconf locales man-db)
 package_packages=(dpkg-dev debhelper lintian)
 # The screen reader orca_test plays the game with by ear, and its voice.
