@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Measures the game against the least a Qt Widgets program costs:
-#   - start-up: launch to the first map of the window on a fresh Xvfb (no window
-#     manager), and peak RSS one second later, for `numapp` and `numapp_floor`,
-#     in interleaved runs after a warm-up, each run in a fresh empty directory;
+#   - start-up: launch to the first map of the window and launch to its first
+#     paint (the first change of its pixels) on a fresh Xvfb (no window
+#     manager), and peak RSS one second after the map, for `numapp` and
+#     `numapp_floor`, in interleaved runs after a warm-up, each run in a fresh
+#     empty directory;
+#   - a slow disk: the same start-up for `numapp_slow_flush`, the game whose
+#     every flush of NumApp.dat takes 200 ms, and for both games the time
+#     from the key of a round's tenth TRY to the result on the screen;
 #   - play steps: the median cost of one TRY, one key press and one select.
 #
-#   bench/run.sh [ROUNDS]      ROUNDS ≥ 10, default 15
+#   bench/run.sh [ROUNDS]      ROUNDS >= 10, default 15
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -32,13 +37,14 @@ jobs=$(nproc)
 ((jobs > 8)) && jobs=8
 if ! { cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release &&
        cmake --build "$build" --parallel "$jobs" \
-             --target numapp numapp_floor map_wait bench_play_steps; } >"$work/build.log" 2>&1; then
+             --target numapp numapp_floor numapp_slow_flush map_wait bench_play_steps; } >"$work/build.log" 2>&1; then
     cat "$work/build.log" >&2
     echo "bench/run.sh: the build failed" >&2
     exit 1
 fi
 game="$build/windows/numapp"
 floor="$build/bench/numapp_floor"
+slow="$build/bench/numapp_slow_flush"
 map_wait="$build/bench/map_wait"
 play_steps="$build/bench/bench_play_steps"
 
@@ -56,34 +62,48 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-# measure NAME PROGRAM: one launch in a fresh directory; appends
-# "startup_us vmhwm_kib" to $work/NAME.
+# measure NAME [--round-end] PROGRAM: one launch in a fresh directory; appends
+# "startup_us paint_us vmhwm_kib round_end_us" to $work/NAME, the last "-"
+# without --round-end. A round that map_wait could not play to its tenth
+# try (the board won at the first, one chance in 5040) is played again.
 measure() {
-    local name="$1" program="$2" dir
-    dir="$(mktemp -d "$work/run.XXXXXX")"
-    if ! (cd "$dir" && "$map_wait" "$program") >"$dir/out" 2>"$dir/err"; then
-        cat "$dir/err" >&2
-        echo "bench/run.sh: measuring $name failed" >&2
-        exit 1
-    fi
-    awk '$1 == "startup_us" { t = $2 } $1 == "vmhwm_kib" { m = $2 } END { print t, m }' \
-        "$dir/out" >>"$work/$name"
-    rm -rf "$dir"
+    local name="$1" dir status
+    shift
+    for _ in 1 2 3; do
+        dir="$(mktemp -d "$work/run.XXXXXX")"
+        status=0
+        (cd "$dir" && "$map_wait" "$@") >"$dir/out" 2>"$dir/err" || status=$?
+        ((status == 3)) && { rm -rf "$dir"; continue; }
+        if ((status != 0)); then
+            cat "$dir/err" >&2
+            echo "bench/run.sh: measuring $name failed" >&2
+            exit 1
+        fi
+        awk '{ v[$1] = $2 }
+             END { print v["startup_us"], v["paint_us"], v["vmhwm_kib"],
+                         ("round_end_us" in v) ? v["round_end_us"] : "-" }' "$dir/out" >>"$work/$name"
+        rm -rf "$dir"
+        return
+    done
+    echo "bench/run.sh: measuring $name: no round could be played to its tenth try" >&2
+    exit 1
 }
+
+game() { measure game --round-end "$game"; }
+floor() { measure floor "$floor"; }
+slow() { measure slow --round-end "$slow"; }
 
 echo "Warming up ..."
 for _ in 1 2; do
-    measure warmup "$floor"
-    measure warmup "$game"
+    floor; game; slow
 done
 echo "Measuring $rounds rounds ..."
+orders=("game floor slow" "floor slow game" "slow game floor")
 for ((i = 0; i < rounds; i++)); do
-    # Alternate which program goes first so neither always follows the other.
-    if ((i % 2 == 0)); then
-        measure game "$game"; measure floor "$floor"
-    else
-        measure floor "$floor"; measure game "$game"
-    fi
+    # Rotate the order so that no program always follows the same one.
+    for program in ${orders[i % 3]}; do
+        "$program"
+    done
 done
 
 # stats FILE COLUMN SCALE: "median min max" of a column, divided by SCALE.
@@ -95,23 +115,33 @@ stats() {
             print median, v[1], v[NR]
         }'
 }
-read -r game_t game_t_min game_t_max < <(stats "$work/game" 1 1000)
-read -r floor_t floor_t_min floor_t_max < <(stats "$work/floor" 1 1000)
-read -r game_m game_m_min game_m_max < <(stats "$work/game" 2 1024)
-read -r floor_m floor_m_min floor_m_max < <(stats "$work/floor" 2 1024)
+# row LABEL FILE COLUMN SCALE: one line of the table; sets $median.
+row() {
+    local min max
+    read -r median min max < <(stats "$2" "$3" "$4")
+    printf '%-40s %9.1f %9.1f %9.1f\n' "$1" "$median" "$min" "$max"
+}
 
 echo
 echo "NumApp benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $rounds rounds each"
 echo
-printf '%-22s %10s %10s %10s\n' "" median min max
-printf '%-22s %10.1f %10.1f %10.1f\n' "start-up numapp (ms)" "$game_t" "$game_t_min" "$game_t_max"
-printf '%-22s %10.1f %10.1f %10.1f\n' "start-up floor (ms)" "$floor_t" "$floor_t_min" "$floor_t_max"
-printf '%-22s %10.1f %10.1f %10.1f\n' "peak RSS numapp (MiB)" "$game_m" "$game_m_min" "$game_m_max"
-printf '%-22s %10.1f %10.1f %10.1f\n' "peak RSS floor (MiB)" "$floor_m" "$floor_m_min" "$floor_m_max"
+printf '%-40s %9s %9s %9s\n' "" median min max
+row "start -> map, numapp (ms)" "$work/game" 1 1000; game_map=$median
+row "start -> map, floor (ms)" "$work/floor" 1 1000; floor_map=$median
+row "start -> first paint, numapp (ms)" "$work/game" 2 1000; game_paint=$median
+row "start -> first paint, floor (ms)" "$work/floor" 2 1000; floor_paint=$median
+row "peak RSS, numapp (MiB)" "$work/game" 3 1024; game_rss=$median
+row "peak RSS, floor (MiB)" "$work/floor" 3 1024; floor_rss=$median
+row "tenth TRY -> result, numapp (ms)" "$work/game" 4 1000
+row "200 ms flush: start -> map (ms)" "$work/slow" 1 1000; slow_map=$median
+row "200 ms flush: tenth TRY -> result (ms)" "$work/slow" 4 1000; slow_result=$median
 echo
-awk -v gt="$game_t" -v ft="$floor_t" -v gm="$game_m" -v fm="$floor_m" 'BEGIN {
-    printf "ratio numapp/floor: start-up %.2f (target <= 1.20), peak RSS %.2f (target <= 1.20)\n",
-           gt / ft, gm / fm
+awk -v gm="$game_map" -v fm="$floor_map" -v gp="$game_paint" -v fp="$floor_paint" \
+    -v gr="$game_rss" -v fr="$floor_rss" -v sm="$slow_map" -v sr="$slow_result" 'BEGIN {
+    printf "numapp/floor: first paint %.2f (goal <= 1.10), map %.2f, peak RSS %.2f (goal <= 1.05)\n",
+           gp / fp, gm / fm, gr / fr
+    printf "200 ms flush: map %.2f x the floor (goal <= 1.10), result %.1f ms after the key (goal <= 5)\n",
+           sm / fm, sr
 }'
 
 echo
