@@ -1,6 +1,7 @@
 // map_wait [--round-end] PROGRAM [ARGS...]
 //
 // Starts PROGRAM in the current directory and reports, on stdout,
+//   pid N           the child's process id
 //   startup_us N    microseconds from just before the fork to the first map
 //                   of a top-level window whose _NET_WM_PID is the child's pid
 //   paint_us N      from the same start to the first change of that window's
@@ -455,6 +456,8 @@ int main(int argc, char** argv)
         _exit(127);
     }
     Child child(pid);
+    std::printf("pid %d\n", pid);
+    std::fflush(stdout);
 
     const auto mapped = WaitForMap(display.get(), child);
     if (!mapped)

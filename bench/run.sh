@@ -11,16 +11,36 @@
 #   - play steps: the median cost of one TRY, one key press and one select.
 #
 #   bench/run.sh [ROUNDS]      ROUNDS >= 10, default 15
+#
+# Wall-clock times vary with whatever else the machine does. The instructions
+# a program runs do not, nearly, so they decide between two ways of starting:
+#
+#   bench/run.sh instructions [DIR]
+#
+# runs each program once under callgrind to its map, its first paint and one
+# second of idling, prints the instruction counts, and leaves the profiles in
+# DIR (callgrind.numapp.out, callgrind.floor.out) for callgrind_annotate.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$here/build-release"
-rounds="${1:-15}"
-if ! [[ "$rounds" =~ ^[0-9]+$ ]] || ((rounds < 10)); then
-    echo "usage: bench/run.sh [ROUNDS]   (ROUNDS is a whole number, at least 10)" >&2
-    exit 2
+usage="usage: bench/run.sh [ROUNDS]   (ROUNDS is a whole number, at least 10)
+       bench/run.sh instructions [DIR]"
+mode=times
+profiles=""
+tools=(Xvfb cmake)
+if [ "${1:-}" == instructions ]; then
+    mode=instructions
+    profiles="${2:-}"
+    tools+=(valgrind)
+else
+    rounds="${1:-15}"
+    if ! [[ "$rounds" =~ ^[0-9]+$ ]] || ((rounds < 10)); then
+        echo "$usage" >&2
+        exit 2
+    fi
 fi
-for tool in Xvfb cmake; do
+for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null || { echo "bench/run.sh: $tool is not installed" >&2; exit 1; }
 done
 
@@ -61,6 +81,35 @@ export DISPLAY
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# instructions NAME PROGRAM: prints the instructions PROGRAM runs to its map,
+# its first paint and one second after the map, and keeps its profile.
+instructions() {
+    local name="$1" program="$2" dir pid
+    dir="$(mktemp -d "$work/run.XXXXXX")"
+    if ! (cd "$dir" && "$map_wait" "$(command -v valgrind)" --tool=callgrind \
+            --callgrind-out-file="$dir/callgrind.%p.out" "$program") >"$dir/out" 2>"$dir/err"; then
+        cat "$dir/err" >&2
+        echo "bench/run.sh: profiling $name failed" >&2
+        exit 1
+    fi
+    # A child forked on the way (and not the program) leaves a profile too.
+    pid=$(awk '$1 == "pid" { print $2 }' "$dir/out")
+    awk '$1 == "summary:" { printf "%-8s %8.2f M instructions\n", name, $2 / 1e6 }' name="$name" \
+        "$dir/callgrind.$pid.out"
+    if [ -n "$profiles" ]; then
+        mkdir -p "$profiles"
+        cp "$dir/callgrind.$pid.out" "$profiles/callgrind.$name.out"
+    fi
+    rm -rf "$dir"
+}
+
+if [ "$mode" == instructions ]; then
+    echo "Profiling (callgrind) ..."
+    instructions numapp "$game"
+    instructions floor "$floor"
+    exit 0
+fi
 
 # measure NAME [--round-end] PROGRAM: one launch in a fresh directory; appends
 # "startup_us paint_us vmhwm_kib round_end_us" to $work/NAME, the last "-"
