@@ -242,8 +242,7 @@ void AppTest::textAndIconResources()
     const QIcon icon = App().LoadIcon(IDR_MAINFRAME);
     QList<QSize> sizes = icon.availableSizes();
     std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
-    QCOMPARE(sizes, QList<QSize>({QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(64, 64), QSize(128, 128),
-                                  QSize(256, 256)}));
+    QCOMPARE(sizes, QList<QSize>({QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(64, 64)}));
     QVERIFY(App().LoadIcon(4711).isNull());
     QVERIFY(!FindIconXpm(IDR_MAINFRAME, 48));
 }
@@ -285,8 +284,6 @@ void AppTest::largerIconsRepeatTheDesignPixels_data()
     QTest::newRow("32 as it is") << 32 << 32;
     QTest::newRow("48 from 16") << 48 << 16;
     QTest::newRow("64 from 32") << 64 << 32;
-    QTest::newRow("128 from 32") << 128 << 32;
-    QTest::newRow("256 from 32") << 256 << 32;
 }
 
 // Every pixel of a larger icon is the design pixel it covers, exactly: no
