@@ -2,13 +2,48 @@
 
 #include "resources.h"
 
+#include <QByteArray>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPixmap>
+#include <QRawFont>
+#include <QtEndian>
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 
 namespace {
+
+// The font a face's tables are read from: the family at the weight asked for
+// or, when the family has one face only, as it comes: every weight draws that
+// face then, and one font engine serves all its sizes and weights.
+QFont FaceOf(const QString& family, int weight)
+{
+    QFont face(family);
+    if (QFontDatabase::styles(family).size() != 1)
+        face.setWeight(QFont::Weight(weight));
+    return face;
+}
+
+// The average character width the face declares (OS/2 xAvgCharWidth, in
+// units of its em square from the head table) at `height` pixels, rounded
+// to 1/64 pixel and then to whole pixels as QFontMetrics::averageCharWidth()
+// rounds it; 0 when the face declares none.
+int DeclaredAverageWidth(const QFont& face, int height)
+{
+    const QRawFont raw = QRawFont::fromFont(face);
+    const QByteArray os2 = raw.fontTable("OS/2");
+    const QByteArray head = raw.fontTable("head");
+    if (os2.size() < 4 || head.size() < 20)
+        return 0;
+    const std::int64_t average = qFromBigEndian<qint16>(os2.constData() + 2);
+    const std::int64_t unitsPerEm = qFromBigEndian<quint16>(head.constData() + 18);
+    if (average <= 0 || unitsPerEm == 0)
+        return 0;
+    const std::int64_t sixtyFourths = (2 * average * height * 64 + unitsPerEm) / (2 * unitsPerEm);
+    return static_cast<int>((sixtyFourths + 32) / 64);
+}
 
 // The design with every pixel repeated factor × factor times.
 QPixmap BlowUp(const QPixmap& design, int factor)
@@ -25,8 +60,13 @@ void CFont::CreateFont(int height, int width, int weight, const QString& face)
     QFont font(QFont::substitute(face));
     font.setPixelSize(height);
     font.setWeight(QFont::Weight(weight));
-    // Stretch the face until its average character is as wide as asked.
-    const int natural = QFontMetrics(font).averageCharWidth();
+    // Stretch the face until its average character is as wide as asked: as
+    // wide as the face declares it. Read from the face's own tables, the
+    // width takes no font engine of this height and weight, which nothing
+    // would draw with (2 M instructions each at start-up).
+    int natural = DeclaredAverageWidth(FaceOf(font.family(), weight), height);
+    if (natural <= 0)
+        natural = QFontMetrics(font).averageCharWidth();
     if (natural > 0)
         font.setStretch(std::clamp(width * 100 / natural, 1, 4000));
     font_ = font;

@@ -337,26 +337,44 @@ void AppTest::japaneseFacesResolveToIpaFonts()
 
 void AppTest::fontHonoursHeightWidthAndWeight_data()
 {
+    QTest::addColumn<QString>("face");
     QTest::addColumn<int>("height");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("weight");
 
-    QTest::newRow("result font") << 50 << 20 << 900;
-    QTest::newRow("list font") << 18 << 8 << 700;
-    QTest::newRow("digit font") << 45 << 20 << 900;
-    QTest::newRow("wide") << 20 << 30 << 400;
+    const QString gothic = QStringLiteral("ＭＳ　ゴシック");
+    QTest::newRow("result font") << gothic << 50 << 20 << 900;
+    QTest::newRow("list font") << gothic << 18 << 8 << 700;
+    QTest::newRow("digit font") << gothic << 45 << 20 << 900;
+    QTest::newRow("wide") << gothic << 20 << 30 << 400;
+    QTest::newRow("small, narrow") << gothic << 7 << 2 << 400;
+    QTest::newRow("large, odd height") << gothic << 101 << 37 << 700;
+    QTest::newRow("proportional") << QStringLiteral("ＭＳ Ｐゴシック") << 12 << 5 << 400;
+    // A family with a bold face of its own: each weight has its own width.
+    QTest::newRow("bold face") << QStringLiteral("DejaVu Sans") << 18 << 8 << 700;
+    QTest::newRow("regular face") << QStringLiteral("DejaVu Sans") << 33 << 15 << 400;
 }
 
+// The width is honoured by stretching: the stretch is the asked width over
+// the average width of the face at that height and weight, as Qt measures
+// it, and so the average of the stretched font is the asked one.
 void AppTest::fontHonoursHeightWidthAndWeight()
 {
+    QFETCH(QString, face);
     QFETCH(int, height);
     QFETCH(int, width);
     QFETCH(int, weight);
 
     CFont font;
-    font.CreateFont(height, width, weight, QStringLiteral("ＭＳ　ゴシック"));
+    font.CreateFont(height, width, weight, face);
     QCOMPARE(font.font().pixelSize(), height);
     QCOMPARE(font.font().weight(), QFont::Weight(weight));
+    QFont natural(QFont::substitute(face));
+    natural.setPixelSize(height);
+    natural.setWeight(QFont::Weight(weight));
+    // Installed, not a stand-in (substitutes are named in lower case).
+    QCOMPARE(QFontInfo(natural).family().toLower(), natural.family().toLower());
+    QCOMPARE(font.font().stretch(), width * 100 / QFontMetrics(natural).averageCharWidth());
     const int average = QFontMetrics(font.font()).averageCharWidth();
     QVERIFY2(qAbs(average - width) <= 1, qPrintable(QStringLiteral("%1 for %2").arg(average).arg(width)));
     font.DeleteObject();
