@@ -236,25 +236,31 @@ void FinePixelsTest::initTestCase()
 
 void FinePixelsTest::heavyWeightsOverstrikeOnlyWithoutAFace_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("family");
     QTest::addColumn<int>("weight");
     QTest::addColumn<bool>("overstrike");
 
     // IPAGothic has a regular face only; DejaVu Sans a bold one too.
-    QTest::newRow("heavy, regular face only") << "IPAGothic" << 900 << true;
-    QTest::newRow("bold, regular face only") << "IPAGothic" << 700 << true;
-    QTest::newRow("regular") << "IPAGothic" << 400 << false;
-    QTest::newRow("heavy, bold face") << "DejaVu Sans" << 900 << false;
-    QTest::newRow("bold, bold face") << "DejaVu Sans" << 700 << false;
+    QTest::newRow("heavy, regular face only") << "IPAGothic" << "IPAGothic" << 900 << true;
+    QTest::newRow("bold, regular face only") << "IPAGothic" << "IPAGothic" << 700 << true;
+    QTest::newRow("regular") << "IPAGothic" << "IPAGothic" << 400 << false;
+    QTest::newRow("heavy, bold face") << "DejaVu Sans" << "DejaVu Sans" << 900 << false;
+    QTest::newRow("bold, bold face") << "DejaVu Sans" << "DejaVu Sans" << 700 << false;
+    // Named as the game's fonts name it, and by a name the font database
+    // does not list but resolves.
+    QTest::newRow("named in lower case") << "ipagothic" << "IPAGothic" << 900 << true;
+    QTest::newRow("substituted name") << "ＭＳ　ゴシック" << "IPAGothic" << 900 << true;
 }
 
 void FinePixelsTest::heavyWeightsOverstrikeOnlyWithoutAFace()
 {
+    QFETCH(QString, name);
     QFETCH(QString, family);
     QFETCH(int, weight);
     QFETCH(bool, overstrike);
 
-    QFont requested(family);
+    QFont requested(name);
     QCOMPARE(QFontInfo(requested).family(), family);  // installed, not a stand-in
     requested.setPixelSize(50);
     requested.setWeight(QFont::Weight(weight));
