@@ -86,12 +86,14 @@ int main(int argc, char** argv)
         DescriptorStream err(STDERR_FILENO);
         return RefuseWithoutDisplay(err);
     }
+    FontConfigurationReader fonts;  // while the toolkit connects to the display
     ToolkitArguments toolkitArguments(argv[0], platforms);
     std::optional<CGameApp> app;
     {
         const DisplayFailureGuard guard;
         app.emplace(toolkitArguments.argc(), toolkitArguments.argv());
     }
+    fonts.Wait();
     if (const QStringList missing = MissingJapaneseFonts(); !missing.isEmpty()) {
         DescriptorStream err(STDERR_FILENO);
         return RefuseWithoutFonts(missing, err);

@@ -5,6 +5,8 @@
 
 #include <QFontDatabase>
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -164,6 +166,14 @@ int RefuseWithoutDisplay(std::ostream& err)
 {
     err << NoDisplayLineForEnvironment() << std::endl;
     return 1;
+}
+
+FontConfigurationReader::FontConfigurationReader() : thread_([] { FcInit(); }) {}
+
+void FontConfigurationReader::Wait()
+{
+    if (thread_.joinable())
+        thread_.join();
 }
 
 QStringList MissingJapaneseFonts()
