@@ -220,69 +220,101 @@ std::optional<Mapped> WaitForMap(Display* display, Child& child)
     return std::nullopt;
 }
 
-// What the screen shows of a window, as 0xRRGGBB pixels. The server copies
-// them into shared memory (MIT-SHM), some fifteen times faster than sending
-// them over the connection; without the extension they are sent.
-class WindowPixels {
+// Shared memory that the X server copies pixels into (MIT-SHM), some
+// fifteen times faster than sending them over the connection. It is as large
+// as the screen and filled once before the program starts, so the server's
+// first copies while a program starts up do not stop to allocate its pages.
+class SharedPixels {
 public:
-    WindowPixels(Display* display, Window window) : display_(display), window_(window)
+    explicit SharedPixels(Display* display) : display_(display)
     {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display_, window_, &attributes))
-            return;
-        width_ = attributes.width;
-        height_ = attributes.height;
         if (!XShmQueryExtension(display_))
             return;
-        shared_.reset(XShmCreateImage(display_, attributes.visual, attributes.depth, ZPixmap, nullptr,
-                                      &segment_, width_, height_));
-        if (!shared_)
+        const int screen = DefaultScreen(display_);
+        const int width = DisplayWidth(display_, screen);
+        const int height = DisplayHeight(display_, screen);
+        const ImagePtr probe(XShmCreateImage(display_, DefaultVisual(display_, screen), DefaultDepth(display_, screen),
+                                             ZPixmap, nullptr, &segment_, width, height));
+        if (!probe)
             return;
-        segment_.shmid = shmget(IPC_PRIVATE, std::size_t(shared_->bytes_per_line) * height_, IPC_CREAT | 0600);
-        if (segment_.shmid < 0) {
-            shared_.reset();
+        segment_.shmid = shmget(IPC_PRIVATE, std::size_t(probe->bytes_per_line) * height, IPC_CREAT | 0600);
+        if (segment_.shmid < 0)
             return;
-        }
-        segment_.shmaddr = shared_->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
+        segment_.shmaddr = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
         shmctl(segment_.shmid, IPC_RMID, nullptr);  // freed once both sides detach
+        if (segment_.shmaddr == reinterpret_cast<char*>(-1))
+            return;
         segment_.readOnly = False;
-        attached_ = segment_.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(display_, &segment_);
+        attached_ = XShmAttach(display_, &segment_);
         XSync(display_, False);
-        if (!attached_)
-            shared_.reset();
+        probe->data = segment_.shmaddr;
+        if (attached_)
+            XShmGetImage(display_, DefaultRootWindow(display_), probe.get(), 0, 0, AllPlanes);
     }
 
-    ~WindowPixels()
+    ~SharedPixels()
     {
         if (attached_) {
             XShmDetach(display_, &segment_);
             XSync(display_, False);
-            shmdt(segment_.shmaddr);
         }
+        if (segment_.shmaddr && segment_.shmaddr != reinterpret_cast<char*>(-1))
+            shmdt(segment_.shmaddr);
     }
 
-    WindowPixels(const WindowPixels&) = delete;
-    WindowPixels& operator=(const WindowPixels&) = delete;
+    SharedPixels(const SharedPixels&) = delete;
+    SharedPixels& operator=(const SharedPixels&) = delete;
 
-    // The window's pixels now; empty when they cannot be grabbed.
-    std::vector<std::uint32_t> Grab() const
+    bool attached() const { return attached_; }
+
+    // An image of the given size over the shared memory.
+    ImagePtr Image(const XWindowAttributes& window)
     {
+        ImagePtr image(XShmCreateImage(display_, window.visual, window.depth, ZPixmap, segment_.shmaddr, &segment_,
+                                       window.width, window.height));
+        return image;
+    }
+
+private:
+    Display* display_;
+    XShmSegmentInfo segment_{};
+    bool attached_ = false;
+};
+
+// What the screen shows of a window, as 0xRRGGBB pixels, copied through the
+// shared memory when there is some, else over the connection.
+class WindowPixels {
+public:
+    WindowPixels(Display* display, SharedPixels& shared, Window window) : display_(display), window_(window)
+    {
+        if (!XGetWindowAttributes(display_, window_, &attributes_))
+            return;
+        if (shared.attached())
+            shared_ = shared.Image(attributes_);
+    }
+
+    // The window's pixels now; empty when they cannot be grabbed. Valid
+    // until the next grab.
+    const std::vector<std::uint32_t>& Grab()
+    {
+        pixels_.clear();
         if (shared_) {
-            if (!XShmGetImage(display_, window_, shared_.get(), 0, 0, AllPlanes))
-                return {};
-            return Pixels(*shared_);
+            if (XShmGetImage(display_, window_, shared_.get(), 0, 0, AllPlanes))
+                Copy(*shared_);
+        } else if (const ImagePtr image{XGetImage(display_, window_, 0, 0, attributes_.width, attributes_.height,
+                                                  AllPlanes, ZPixmap)}) {
+            Copy(*image);
         }
-        const ImagePtr image(XGetImage(display_, window_, 0, 0, width_, height_, AllPlanes, ZPixmap));
-        return image ? Pixels(*image) : std::vector<std::uint32_t>();
+        return pixels_;
     }
 
     // When the window first showed pixels that `same` does not accept.
     template <class Same>
-    std::optional<Clock::time_point> WaitUntilNot(Same same, Clock::duration timeout) const
+    std::optional<Clock::time_point> WaitUntilNot(Same same, Clock::duration timeout)
     {
         const auto deadline = Clock::now() + timeout;
         while (Clock::now() < deadline) {
-            const std::vector<std::uint32_t> now = Grab();
+            const std::vector<std::uint32_t>& now = Grab();
             if (!now.empty() && !same(now))
                 return Clock::now();
             std::this_thread::sleep_for(kGrabPause);
@@ -291,16 +323,15 @@ public:
     }
 
     // The window's pixels once they have stayed the same for a while.
-    std::vector<std::uint32_t> WaitUntilStill() const
+    std::vector<std::uint32_t> WaitUntilStill()
     {
         std::vector<std::uint32_t> last = Grab();
         auto since = Clock::now();
         const auto deadline = since + kStepTimeout;
         while (Clock::now() - since < kStill && Clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            std::vector<std::uint32_t> now = Grab();
-            if (now != last) {
-                last = std::move(now);
+            if (Grab() != last) {
+                last = pixels_;
                 since = Clock::now();
             }
         }
@@ -308,27 +339,24 @@ public:
     }
 
 private:
-    static std::vector<std::uint32_t> Pixels(const XImage& image)
+    void Copy(const XImage& image)
     {
         if (image.bits_per_pixel != 32)
-            return {};
-        std::vector<std::uint32_t> pixels(std::size_t(image.width) * image.height);
+            return;
+        pixels_.resize(std::size_t(image.width) * image.height);
         for (int y = 0; y < image.height; ++y) {
-            std::memcpy(&pixels[std::size_t(y) * image.width], image.data + std::size_t(y) * image.bytes_per_line,
+            std::memcpy(&pixels_[std::size_t(y) * image.width], image.data + std::size_t(y) * image.bytes_per_line,
                         std::size_t(image.width) * 4);
         }
-        for (std::uint32_t& pixel : pixels)
+        for (std::uint32_t& pixel : pixels_)
             pixel &= 0xFFFFFF;
-        return pixels;
     }
 
     Display* display_;
     Window window_;
-    int width_ = 0;
-    int height_ = 0;
-    XShmSegmentInfo segment_{};
+    XWindowAttributes attributes_{};
     ImagePtr shared_;
-    bool attached_ = false;
+    std::vector<std::uint32_t> pixels_;
 };
 
 // Presses and releases the key of a keysym in the window, as the X server
@@ -371,9 +399,8 @@ private:
 
 // Plays a round of the game to its tenth TRY on the board 1234 and returns
 // how long that TRY took to change the window's pixels.
-std::optional<Clock::duration> TimeRoundEnd(Display* display, Window window)
+std::optional<Clock::duration> TimeRoundEnd(Display* display, WindowPixels& pixels, Window window)
 {
-    const WindowPixels pixels(display, window);
     Keyboard keyboard(display, window);
     for (KeySym digit : {XK_1, XK_2, XK_3, XK_4}) {
         keyboard.Tap(XK_Right);
@@ -443,6 +470,7 @@ int main(int argc, char** argv)
     XSelectInput(display.get(), DefaultRootWindow(display.get()), SubstructureNotifyMask);
     XSync(display.get(), False);
     fcntl(ConnectionNumber(display.get()), F_SETFD, FD_CLOEXEC);
+    SharedPixels shared(display.get());
 
     const auto launched = Clock::now();
     const pid_t pid = fork();
@@ -462,7 +490,7 @@ int main(int argc, char** argv)
     const auto mapped = WaitForMap(display.get(), child);
     if (!mapped)
         return 1;
-    const WindowPixels pixels(display.get(), mapped->window);
+    WindowPixels pixels(display.get(), shared, mapped->window);
     const auto unpainted = [](const std::vector<std::uint32_t>& now) {
         for (std::uint32_t pixel : now) {
             if (pixel != kUnpainted)
@@ -489,7 +517,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     if (roundEnd) {
-        const auto took = TimeRoundEnd(display.get(), mapped->window);
+        const auto took = TimeRoundEnd(display.get(), pixels, mapped->window);
         if (!took)
             return kExitRoundNotPlayed;
         std::printf("round_end_us %lld\n", Micros(*took));
