@@ -1,5 +1,6 @@
 #include "gdi.h"
 
+#include "face_tables.h"
 #include "resources.h"
 
 #include <QByteArray>
@@ -7,7 +8,6 @@
 #include <QFontMetrics>
 #include <QPixmap>
 #include <QRawFont>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,32 +15,31 @@
 
 namespace {
 
-// The font a face's tables are read from: the family at the weight asked for
-// or, when the family has one face only, as it comes: every weight draws that
-// face then, and one font engine serves all its sizes and weights.
-QFont FaceOf(const QString& family, int weight)
+// The face's declared widths: from its font file for a family of one face,
+// else from the tables of a font engine for the family at the weight asked
+// for or, when the family has one face only, as it comes, so that one
+// engine serves all its sizes and weights.
+std::optional<FaceWidth> DeclaredFaceWidth(const QString& family, int weight)
 {
+    if (const std::optional<FaceWidth> width = SingleFaceWidth(family))
+        return width;
     QFont face(family);
     if (QFontDatabase::styles(family).size() != 1)
         face.setWeight(QFont::Weight(weight));
-    return face;
+    const QRawFont raw = QRawFont::fromFont(face);
+    return FaceWidthFromTables(raw.fontTable("OS/2"), raw.fontTable("head"));
 }
 
-// The average character width the face declares (OS/2 xAvgCharWidth, in
-// units of its em square from the head table) at `height` pixels, rounded
+// The average character width the face declares at `height` pixels, rounded
 // to 1/64 pixel and then to whole pixels as QFontMetrics::averageCharWidth()
 // rounds it; 0 when the face declares none.
-int DeclaredAverageWidth(const QFont& face, int height)
+int DeclaredAverageWidth(const QString& family, int weight, int height)
 {
-    const QRawFont raw = QRawFont::fromFont(face);
-    const QByteArray os2 = raw.fontTable("OS/2");
-    const QByteArray head = raw.fontTable("head");
-    if (os2.size() < 4 || head.size() < 20)
+    const std::optional<FaceWidth> width = DeclaredFaceWidth(family, weight);
+    if (!width)
         return 0;
-    const std::int64_t average = qFromBigEndian<qint16>(os2.constData() + 2);
-    const std::int64_t unitsPerEm = qFromBigEndian<quint16>(head.constData() + 18);
-    if (average <= 0 || unitsPerEm == 0)
-        return 0;
+    const std::int64_t average = width->averageCharWidth;
+    const std::int64_t unitsPerEm = width->unitsPerEm;
     const std::int64_t sixtyFourths = (2 * average * height * 64 + unitsPerEm) / (2 * unitsPerEm);
     return static_cast<int>((sixtyFourths + 32) / 64);
 }
@@ -64,7 +63,7 @@ void CFont::CreateFont(int height, int width, int weight, const QString& face)
     // wide as the face declares it. Read from the face's own tables, the
     // width takes no font engine of this height and weight, which nothing
     // would draw with (2 M instructions each at start-up).
-    int natural = DeclaredAverageWidth(FaceOf(font.family(), weight), height);
+    int natural = DeclaredAverageWidth(font.family(), weight, height);
     if (natural <= 0)
         natural = QFontMetrics(font).averageCharWidth();
     if (natural > 0)
