@@ -9,6 +9,8 @@
 #     every flush of NumApp.dat takes 200 ms, and for both games the time
 #     from the key of a round's tenth TRY to the result on the screen;
 #   - play steps: the median cost of one TRY, one key press and one select.
+# Each figure's median, min and max, and each ratio to the floor both as the
+# ratio of the medians and round by round.
 #
 #   bench/run.sh [ROUNDS]      ROUNDS >= 10, default 15
 #
@@ -155,43 +157,55 @@ for ((i = 0; i < rounds; i++)); do
     done
 done
 
-# stats FILE COLUMN SCALE: "median min max" of a column, divided by SCALE.
-stats() {
-    cut -d' ' -f"$2" "$1" | sort -n | awk -v scale="$3" '
+# summary SCALE: "median min max" of the numbers on standard input, divided
+# by SCALE.
+summary() {
+    sort -n | awk -v scale="$1" '
         { v[NR] = $1 / scale }
         END {
             median = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
             print median, v[1], v[NR]
         }'
 }
-# row LABEL FILE COLUMN SCALE: one line of the table; sets $median.
+# row LABEL FILE COLUMN SCALE: one line of the table of a column's figures.
 row() {
-    local min max
-    read -r median min max < <(stats "$2" "$3" "$4")
+    local median min max
+    read -r median min max < <(cut -d' ' -f"$3" "$2" | summary "$4")
     printf '%-40s %9.1f %9.1f %9.1f\n' "$1" "$median" "$min" "$max"
 }
-
+# ratio LABEL FILE COLUMN GOAL: the column's figure against the floor's, as
+# the ratio of the medians and round by round (the two ran one after the
+# other, so the machine's drift between rounds cancels): median, min, max.
+ratio() {
+    local overall median min max
+    overall=$(awk -v a="$(cut -d' ' -f"$3" "$2" | summary 1 | cut -d' ' -f1)" \
+                  -v b="$(cut -d' ' -f"$3" "$work/floor" | summary 1 | cut -d' ' -f1)" 'BEGIN { print a / b }')
+    read -r median min max < <(paste -d' ' "$2" "$work/floor" |
+        awk -v c="$3" '{ print $c / $(c + NF / 2) }' | summary 1)
+    printf '  %-23s %7.2f   %.2f (%.2f to %.2f)%s\n' "$1" "$overall" "$median" "$min" "$max" \
+        "${4:+   goal <= $4}"
+}
 echo
 echo "NumApp benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $rounds rounds each"
 echo
 printf '%-40s %9s %9s %9s\n' "" median min max
-row "start -> map, numapp (ms)" "$work/game" 1 1000; game_map=$median
-row "start -> map, floor (ms)" "$work/floor" 1 1000; floor_map=$median
-row "start -> first paint, numapp (ms)" "$work/game" 2 1000; game_paint=$median
-row "start -> first paint, floor (ms)" "$work/floor" 2 1000; floor_paint=$median
-row "peak RSS, numapp (MiB)" "$work/game" 3 1024; game_rss=$median
-row "peak RSS, floor (MiB)" "$work/floor" 3 1024; floor_rss=$median
+row "start -> map, numapp (ms)" "$work/game" 1 1000
+row "start -> map, floor (ms)" "$work/floor" 1 1000
+row "start -> first paint, numapp (ms)" "$work/game" 2 1000
+row "start -> first paint, floor (ms)" "$work/floor" 2 1000
+row "peak RSS, numapp (MiB)" "$work/game" 3 1024
+row "peak RSS, floor (MiB)" "$work/floor" 3 1024
 row "tenth TRY -> result, numapp (ms)" "$work/game" 4 1000
-row "200 ms flush: start -> map (ms)" "$work/slow" 1 1000; slow_map=$median
-row "200 ms flush: tenth TRY -> result (ms)" "$work/slow" 4 1000; slow_result=$median
+row "200 ms flush: start -> map (ms)" "$work/slow" 1 1000
+row "200 ms flush: tenth TRY -> result (ms)" "$work/slow" 4 1000
 echo
-awk -v gm="$game_map" -v fm="$floor_map" -v gp="$game_paint" -v fp="$floor_paint" \
-    -v gr="$game_rss" -v fr="$floor_rss" -v sm="$slow_map" -v sr="$slow_result" 'BEGIN {
-    printf "numapp/floor: first paint %.2f (goal <= 1.10), map %.2f, peak RSS %.2f (goal <= 1.05)\n",
-           gp / fp, gm / fm, gr / fr
-    printf "200 ms flush: map %.2f x the floor (goal <= 1.10), result %.1f ms after the key (goal <= 5)\n",
-           sm / fm, sr
-}'
+printf '%-25s %7s   %s\n' "Ratios to the floor" "of the" "round by round:" "" "medians" "median (min to max)"
+ratio "numapp first paint" "$work/game" 2 1.10
+ratio "numapp map" "$work/game" 1
+ratio "numapp peak RSS" "$work/game" 3 1.05
+ratio "200 ms flush: map" "$work/slow" 1 1.10
+read -r slow_result _ < <(cut -d' ' -f4 "$work/slow" | summary 1000)
+printf '  %-23s %7s   %.1f ms after the tenth TRY'"'"'s key (median)   goal <= 5\n' "200 ms flush: result" "" "$slow_result"
 
 echo
 echo "Play steps (offscreen, median of 25 runs, target < 1000 us each):"
