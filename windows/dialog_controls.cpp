@@ -194,9 +194,17 @@ PaintedFont PaintedFontFor(const QFont& requested)
     // The weights classic GDI shows as bold.
     if (requested.weight() < QFont::DemiBold)
         return {requested, false};
-    const QString family = QFontInfo(requested).family();
+    // A family the font database has by name, as the windows name theirs, is
+    // looked up as named; another name takes a font engine to resolve, made
+    // for this size and weight and then drawn with by nothing.
+    QString family = requested.family();
+    QStringList styles = QFontDatabase::styles(family);
+    if (styles.isEmpty()) {
+        family = QFontInfo(requested).family();
+        styles = QFontDatabase::styles(family);
+    }
     int heaviestFace = QFont::Normal;
-    for (const QString& style : QFontDatabase::styles(family))
+    for (const QString& style : styles)
         heaviestFace = std::max(heaviestFace, QFontDatabase::weight(family, style));
     if (heaviestFace >= QFont::DemiBold)
         return {requested, false};

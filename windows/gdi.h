@@ -40,6 +40,6 @@ inline constexpr char kProportionalGothicFamily[] = "IPAPGothic";
 // IPAPGothic. Called once by CWinApp at start-up.
 void InstallFontSubstitutions();
 
-// An icon resource's 32 and 16 pixel bitmaps and, blown up from them, 64,
-// 128, 256 (from 32) and 48 (from 16); null when there is no such icon.
+// An icon resource's 32 and 16 pixel bitmaps and, blown up from them, 64
+// (from 32) and 48 (from 16); null when there is no such icon.
 QIcon IconFromResource(int id);

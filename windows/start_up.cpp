@@ -5,6 +5,8 @@
 
 #include <QFontDatabase>
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -166,11 +168,23 @@ int RefuseWithoutDisplay(std::ostream& err)
     return 1;
 }
 
+FontConfigurationReader::FontConfigurationReader() : thread_([] { FcInit(); }) {}
+
+void FontConfigurationReader::Wait()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
 QStringList MissingJapaneseFonts()
 {
+    // Looked up in the list of installed families, which the windows need
+    // anyway: hasFamily() would first have fontconfig resolve each name as
+    // an alias, a million instructions a name at start-up.
+    const QStringList installed = QFontDatabase::families();
     QStringList missing;
     for (const char* family : {kGothicFamily, kProportionalGothicFamily}) {
-        if (!QFontDatabase::hasFamily(QString::fromLatin1(family)))
+        if (!installed.contains(QString::fromLatin1(family), Qt::CaseInsensitive))
             missing << QString::fromLatin1(family);
     }
     return missing;

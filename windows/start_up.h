@@ -8,6 +8,7 @@
 
 #include <ostream>
 #include <string>
+#include <thread>
 
 // Whether a Wayland compositor answers where libwayland would look for one:
 // the descriptor in WAYLAND_SOCKET when that is set, else the socket
@@ -72,6 +73,21 @@ std::string NoDisplayLine(const char* display, const char* waylandDisplay, const
 // Prints NoDisplayLine for this process's environment on `err` and returns
 // the exit status, 1.
 int RefuseWithoutDisplay(std::ostream& err);
+
+// Reads the font configuration (fontconfig's configuration files and font
+// cache, a third of the instructions of a start) on a thread of its own,
+// begun before the application object is made: connecting to the display
+// mostly waits for the display server and the session bus, and the reading
+// fits into that wait instead of following it. The toolkit then finds the
+// configuration read. Wait() before the first use of a font.
+class FontConfigurationReader {
+public:
+    FontConfigurationReader();
+    void Wait();
+
+private:
+    std::jthread thread_;
+};
 
 // The IPA Gothic families the windows need that this machine lacks.
 QStringList MissingJapaneseFonts();

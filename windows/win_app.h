@@ -48,7 +48,7 @@ public:
     // One bevelled 3-D style for the whole application.
     void Enable3dControlsStatic();
 
-    QIcon LoadIcon(int id) const;      // every size of an icon resource
+    QIcon LoadIcon(int id) const;      // an icon resource at 16, 32, 48 and 64 pixels
     QString LoadString(int id) const;  // empty when there is no such text
 
     // Tests answer message boxes here: the seam sees the request and returns

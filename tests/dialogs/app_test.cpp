@@ -1,5 +1,6 @@
 // The application object: start-up, message boxes, resources, fonts, style.
 #include "dialog.h"
+#include "face_tables.h"
 #include "gdi.h"
 #include "modal_steps.h"
 #include "resources.h"
@@ -7,16 +8,22 @@
 #include "win_app.h"
 #include "window_test.h"
 
+#include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QRawFont>
 #include <QSet>
 #include <QStyle>
 
+#include <QtEndian>
+
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -106,6 +113,45 @@ QString FirstPixelNotRepeated(const QImage& icon, const QImage& design)
     return {};
 }
 
+// A font file of one face holding just the given tables, as `version`
+// ("\0\1\0\0", "OTTO", "ttcf" ...) introduces it.
+QByteArray FontFile(const QByteArray& version, const std::vector<std::pair<QByteArray, QByteArray>>& tables)
+{
+    auto big16 = [](int value) {
+        QByteArray bytes(2, 0);
+        qToBigEndian<quint16>(quint16(value), bytes.data());
+        return bytes;
+    };
+    auto big32 = [](qsizetype value) {
+        QByteArray bytes(4, 0);
+        qToBigEndian<quint32>(quint32(value), bytes.data());
+        return bytes;
+    };
+    QByteArray file = version + big16(int(tables.size())) + QByteArray(6, 0);
+    qsizetype offset = 12 + qsizetype(tables.size()) * 16;
+    QByteArray data;
+    for (const auto& [tag, table] : tables) {
+        file += tag + big32(0) + big32(offset + data.size()) + big32(table.size());
+        data += table;
+    }
+    return file + data;
+}
+
+// An OS/2 table with the average width, a head table with the em square.
+QByteArray Os2(int average)
+{
+    QByteArray table(96, 0);
+    qToBigEndian<qint16>(qint16(average), table.data() + 2);
+    return table;
+}
+
+QByteArray Head(int unitsPerEm)
+{
+    QByteArray table(54, 0);
+    qToBigEndian<quint16>(quint16(unitsPerEm), table.data() + 18);
+    return table;
+}
+
 }  // namespace
 
 class AppTest : public WindowTest {
@@ -129,6 +175,9 @@ private slots:
     void japaneseFacesResolveToIpaFonts();
     void fontHonoursHeightWidthAndWeight_data();
     void fontHonoursHeightWidthAndWeight();
+    void faceWidthFromFontFile_data();
+    void faceWidthFromFontFile();
+    void faceWidthOfAnInstalledFace();
     void threeDimensionalLook();
 };
 
@@ -242,8 +291,7 @@ void AppTest::textAndIconResources()
     const QIcon icon = App().LoadIcon(IDR_MAINFRAME);
     QList<QSize> sizes = icon.availableSizes();
     std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
-    QCOMPARE(sizes, QList<QSize>({QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(64, 64), QSize(128, 128),
-                                  QSize(256, 256)}));
+    QCOMPARE(sizes, QList<QSize>({QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(64, 64)}));
     QVERIFY(App().LoadIcon(4711).isNull());
     QVERIFY(!FindIconXpm(IDR_MAINFRAME, 48));
 }
@@ -285,8 +333,6 @@ void AppTest::largerIconsRepeatTheDesignPixels_data()
     QTest::newRow("32 as it is") << 32 << 32;
     QTest::newRow("48 from 16") << 48 << 16;
     QTest::newRow("64 from 32") << 64 << 32;
-    QTest::newRow("128 from 32") << 128 << 32;
-    QTest::newRow("256 from 32") << 256 << 32;
 }
 
 // Every pixel of a larger icon is the design pixel it covers, exactly: no
@@ -340,30 +386,109 @@ void AppTest::japaneseFacesResolveToIpaFonts()
 
 void AppTest::fontHonoursHeightWidthAndWeight_data()
 {
+    QTest::addColumn<QString>("face");
     QTest::addColumn<int>("height");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("weight");
 
-    QTest::newRow("result font") << 50 << 20 << 900;
-    QTest::newRow("list font") << 18 << 8 << 700;
-    QTest::newRow("digit font") << 45 << 20 << 900;
-    QTest::newRow("wide") << 20 << 30 << 400;
+    const QString gothic = QStringLiteral("ＭＳ　ゴシック");
+    QTest::newRow("result font") << gothic << 50 << 20 << 900;
+    QTest::newRow("list font") << gothic << 18 << 8 << 700;
+    QTest::newRow("digit font") << gothic << 45 << 20 << 900;
+    QTest::newRow("wide") << gothic << 20 << 30 << 400;
+    QTest::newRow("small, narrow") << gothic << 7 << 2 << 400;
+    QTest::newRow("large, odd height") << gothic << 101 << 37 << 700;
+    QTest::newRow("proportional") << QStringLiteral("ＭＳ Ｐゴシック") << 12 << 5 << 400;
+    // A family with a bold face of its own: each weight has its own width.
+    QTest::newRow("bold face") << QStringLiteral("DejaVu Sans") << 18 << 8 << 700;
+    QTest::newRow("regular face") << QStringLiteral("DejaVu Sans") << 33 << 15 << 400;
 }
 
+// The width is honoured by stretching: the stretch is the asked width over
+// the average width of the face at that height and weight, as Qt measures
+// it, and so the average of the stretched font is the asked one.
 void AppTest::fontHonoursHeightWidthAndWeight()
 {
+    QFETCH(QString, face);
     QFETCH(int, height);
     QFETCH(int, width);
     QFETCH(int, weight);
 
     CFont font;
-    font.CreateFont(height, width, weight, QStringLiteral("ＭＳ　ゴシック"));
+    font.CreateFont(height, width, weight, face);
     QCOMPARE(font.font().pixelSize(), height);
     QCOMPARE(font.font().weight(), QFont::Weight(weight));
+    QFont natural(QFont::substitute(face));
+    natural.setPixelSize(height);
+    natural.setWeight(QFont::Weight(weight));
+    // Installed, not a stand-in (substitutes are named in lower case).
+    QCOMPARE(QFontInfo(natural).family().toLower(), natural.family().toLower());
+    QCOMPARE(font.font().stretch(), width * 100 / QFontMetrics(natural).averageCharWidth());
     const int average = QFontMetrics(font.font()).averageCharWidth();
     QVERIFY2(qAbs(average - width) <= 1, qPrintable(QStringLiteral("%1 for %2").arg(average).arg(width)));
     font.DeleteObject();
     QCOMPARE(font.font(), QFont());
+}
+
+void AppTest::faceWidthFromFontFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("average");  // 0: no widths
+    QTest::addColumn<int>("unitsPerEm");
+
+    const QByteArray trueType("\0\1\0\0", 4);
+    QTest::newRow("TrueType") << FontFile(trueType, {{"head", Head(2048)}, {"OS/2", Os2(1024)}}) << 1024 << 2048;
+    QTest::newRow("OpenType, more tables")
+        << FontFile("OTTO", {{"cmap", QByteArray(40, 1)}, {"OS/2", Os2(500)}, {"head", Head(1000)}}) << 500 << 1000;
+    QTest::newRow("a collection of faces") << FontFile("ttcf", {{"OS/2", Os2(500)}, {"head", Head(1000)}}) << 0 << 0;
+    QTest::newRow("no head table") << FontFile(trueType, {{"OS/2", Os2(500)}}) << 0 << 0;
+    QTest::newRow("OS/2 cut short") << FontFile(trueType, {{"OS/2", QByteArray(3, 1)}, {"head", Head(1000)}}) << 0 << 0;
+    QTest::newRow("no average width") << FontFile(trueType, {{"OS/2", Os2(0)}, {"head", Head(1000)}}) << 0 << 0;
+    QTest::newRow("tables past the end") << FontFile(trueType, {{"OS/2", Os2(500)}, {"head", Head(1000)}}).left(60)
+                                          << 0 << 0;
+    QTest::newRow("directory cut short") << FontFile(trueType, {{"OS/2", Os2(500)}, {"head", Head(1000)}}).left(20)
+                                          << 0 << 0;
+    QTest::newRow("not a font") << QByteArray("Not a font at all, only some words.") << 0 << 0;
+    QTest::newRow("empty") << QByteArray() << 0 << 0;
+}
+
+// The two numbers are read from the file's own tables, and nothing from a
+// file that is not one face with both tables whole.
+void AppTest::faceWidthFromFontFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, average);
+    QFETCH(int, unitsPerEm);
+
+    QFile font(QStringLiteral("face.ttf"));
+    QVERIFY(font.open(QIODevice::WriteOnly));
+    QCOMPARE(font.write(file), file.size());
+    font.close();
+    const std::optional<FaceWidth> width = FaceWidthFromFile(font.fileName());
+    QCOMPARE(width.has_value(), average != 0);
+    if (width) {
+        QCOMPARE(width->averageCharWidth, average);
+        QCOMPARE(width->unitsPerEm, unitsPerEm);
+    }
+    QVERIFY(!FaceWidthFromFile(QStringLiteral("no-such-face.ttf")));
+}
+
+// The IPA families have one face each, read from its file as a font engine
+// reads it; a family of several faces is left to the engine.
+void AppTest::faceWidthOfAnInstalledFace()
+{
+    for (const char* family : {"IPAGothic", "ipapgothic"}) {
+        const std::optional<FaceWidth> fromFile = SingleFaceWidth(QString::fromLatin1(family));
+        QVERIFY2(fromFile, family);
+        const QRawFont engine = QRawFont::fromFont(QFont(QString::fromLatin1(family)));
+        const std::optional<FaceWidth> fromEngine =
+            FaceWidthFromTables(engine.fontTable("OS/2"), engine.fontTable("head"));
+        QVERIFY2(fromEngine, family);
+        QCOMPARE(fromFile->averageCharWidth, fromEngine->averageCharWidth);
+        QCOMPARE(fromFile->unitsPerEm, fromEngine->unitsPerEm);
+    }
+    QVERIFY(!SingleFaceWidth(QStringLiteral("DejaVu Sans")));
+    QVERIFY(!SingleFaceWidth(QStringLiteral("No Such Family")));
 }
 
 void AppTest::threeDimensionalLook()

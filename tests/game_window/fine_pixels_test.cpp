@@ -1,8 +1,9 @@
-// The game window's finest pixels after a lost round, read back from real
-// widget grabs at device resolution: every push button keeps its four frame
-// edges, and "ブー！" in the heavy result font keeps the two marks of ブ apart
-// and inside the box. Each check runs at the scale factor this process has,
-// and again in a child process for each scale factor a desktop commonly uses.
+// The game window's finest pixels, read back at device resolution: its first
+// paint, pixel for pixel as the reference images in first_paint/ show it;
+// after a lost round, every push button keeps its four frame edges, and
+// "ブー！" in the heavy result font keeps the two marks of ブ apart and inside
+// the box. Each check runs at the scale factor this process has, and again in
+// a child process for each scale factor a desktop commonly uses.
 #include "control_ids.h"
 #include "dialog_controls.h"
 #include "dialog_items.h"
@@ -16,7 +17,9 @@
 #include "win_app.h"
 #include "window_test.h"
 
+#include <QBackingStore>
 #include <QDialog>
+#include <QDir>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
@@ -25,6 +28,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <cmath>
 #include <vector>
@@ -173,6 +177,30 @@ QImage TextArea(QWidget* control)
     return control->grab(control->contentsRect()).toImage();
 }
 
+// What differs between two images of one size: how many pixels, and the
+// rectangle round them; empty when they are the same.
+QString Difference(const QImage& got, const QImage& want)
+{
+    if (got.size() != want.size()) {
+        return QStringLiteral("%1x%2 pixels, not %3x%4")
+            .arg(got.width()).arg(got.height()).arg(want.width()).arg(want.height());
+    }
+    int count = 0;
+    QRect around;
+    for (int y = 0; y < got.height(); ++y) {
+        for (int x = 0; x < got.width(); ++x) {
+            if (got.pixel(x, y) != want.pixel(x, y)) {
+                ++count;
+                around |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    if (count == 0)
+        return {};
+    return QStringLiteral("%1 pixels differ, within %2,%3 to %4,%5")
+        .arg(count).arg(around.left()).arg(around.top()).arg(around.right()).arg(around.bottom());
+}
+
 // Hides 1234 for every round.
 RandomSource Deal1234()
 {
@@ -190,6 +218,7 @@ private slots:
     void heavyWeightsOverstrikeOnlyWithoutAFace();
     void overstrikeWidensEachStroke_data();
     void overstrikeWidensEachStroke();
+    void firstPaint();
     void afterALostRound();
     void atEachScaleFactor_data();
     void atEachScaleFactor();
@@ -207,25 +236,31 @@ void FinePixelsTest::initTestCase()
 
 void FinePixelsTest::heavyWeightsOverstrikeOnlyWithoutAFace_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("family");
     QTest::addColumn<int>("weight");
     QTest::addColumn<bool>("overstrike");
 
     // IPAGothic has a regular face only; DejaVu Sans a bold one too.
-    QTest::newRow("heavy, regular face only") << "IPAGothic" << 900 << true;
-    QTest::newRow("bold, regular face only") << "IPAGothic" << 700 << true;
-    QTest::newRow("regular") << "IPAGothic" << 400 << false;
-    QTest::newRow("heavy, bold face") << "DejaVu Sans" << 900 << false;
-    QTest::newRow("bold, bold face") << "DejaVu Sans" << 700 << false;
+    QTest::newRow("heavy, regular face only") << "IPAGothic" << "IPAGothic" << 900 << true;
+    QTest::newRow("bold, regular face only") << "IPAGothic" << "IPAGothic" << 700 << true;
+    QTest::newRow("regular") << "IPAGothic" << "IPAGothic" << 400 << false;
+    QTest::newRow("heavy, bold face") << "DejaVu Sans" << "DejaVu Sans" << 900 << false;
+    QTest::newRow("bold, bold face") << "DejaVu Sans" << "DejaVu Sans" << 700 << false;
+    // Named as the game's fonts name it, and by a name the font database
+    // does not list but resolves.
+    QTest::newRow("named in lower case") << "ipagothic" << "IPAGothic" << 900 << true;
+    QTest::newRow("substituted name") << "ＭＳ　ゴシック" << "IPAGothic" << 900 << true;
 }
 
 void FinePixelsTest::heavyWeightsOverstrikeOnlyWithoutAFace()
 {
+    QFETCH(QString, name);
     QFETCH(QString, family);
     QFETCH(int, weight);
     QFETCH(bool, overstrike);
 
-    QFont requested(family);
+    QFont requested(name);
     QCOMPARE(QFontInfo(requested).family(), family);  // installed, not a stand-in
     requested.setPixelSize(50);
     requested.setWeight(QFont::Weight(weight));
@@ -348,6 +383,41 @@ void FinePixelsTest::CheckVoicingMarks(CGameDlg& game)
                                                  .arg(box.width()).arg(box.height()).arg(scale)));
 }
 
+// What the window painted when it first came on screen, as its backing store
+// holds it (not a fresh grab, which would paint again), against
+// the reference for this scale factor. The references were made from the
+// window as it was painted before its start-up was made cheaper; when the
+// window is meant to look different, the test's output names the image to
+// take as the new reference, after looking at it.
+void FinePixelsTest::firstPaint()
+{
+    RoundState round(Deal1234());
+    RecordStore record;
+    CScoreDlg score(record);
+    CManualDlg manual;
+    CGameDlg game(round, record, score, manual);
+    QImage painted;
+    RunModal(game, [&] {
+        QWindow* window = game.window()->windowHandle();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const auto* store = dynamic_cast<const QImage*>(game.window()->backingStore()->paintDevice());
+        QVERIFY2(store, "the window's backing store is no image");
+        painted = store->copy();
+    });
+    QVERIFY(!painted.isNull());
+    const qreal scale = painted.devicePixelRatio();
+    const QString name = QStringLiteral("first-paint-%1.png").arg(scale);
+    const QImage want(QStringLiteral(NUMAPP_FIRST_PAINT_DIR "/") + name);
+    const QString difference = want.isNull() ? QStringLiteral("there is no reference")
+                                             : Difference(painted.convertToFormat(want.format()), want);
+    if (!difference.isEmpty()) {
+        const QString kept = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+        painted.save(kept);
+        QFAIL(qPrintable(QStringLiteral("first paint at scale %1: %2; it is in %3")
+                             .arg(scale).arg(difference, kept)));
+    }
+}
+
 void FinePixelsTest::afterALostRound()
 {
     RoundState round(Deal1234());
@@ -372,7 +442,7 @@ void FinePixelsTest::atEachScaleFactor_data()
 }
 
 // The scale factor is read when the application starts, so each one needs a
-// process of its own: this test again, running the check above.
+// process of its own: this test again, running the checks above.
 void FinePixelsTest::atEachScaleFactor()
 {
     QFETCH(QString, factor);
@@ -382,7 +452,8 @@ void FinePixelsTest::atEachScaleFactor()
     environment.insert(QStringLiteral("QT_SCALE_FACTOR"), factor);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("afterALostRound")});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("firstPaint"), QStringLiteral("afterALostRound")});
     QVERIFY(child.waitForFinished(-1));
     const QByteArray output = child.readAll();
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());

@@ -48,13 +48,14 @@ mode=$(stat -c %a "$record")
 [ "$mode" = 600 ] || { echo "NumApp.dat has mode $mode, not 600"; exit 1; }
 echo "NumApp.dat has 20 bytes and mode 600"
 
-# The window offers its icon at every size, read back as a window manager
-# reads it (a 2x screen takes the 64 px one for a 32 px place).
+# The window offers its icon at the sizes window managers draw it at, read
+# back as a window manager reads it (a 2x screen takes the 64 px one for a
+# 32 px place); larger places take the desktop entry's icons.
 if command -v xprop >/dev/null && command -v xdotool >/dev/null; then
     window=$(DISPLAY="$display" xdotool search --onlyvisible --name "^${title}\$" | head -n1)
     sizes=$(DISPLAY="$display" xprop -len 100000000 -id "$window" _NET_WM_ICON |
         sed -n 's/.*Icon (\([0-9]*\) x \([0-9]*\)).*/\1x\2/p' | sort -n | tr '\n' ' ')
-    [ "$sizes" == '16x16 32x32 48x48 64x64 128x128 256x256 ' ] ||
+    [ "$sizes" == '16x16 32x32 48x48 64x64 ' ] ||
         { echo "window icon sizes are \"$sizes\""; exit 1; }
     echo "window icon sizes: $sizes"
 else
