@@ -127,7 +127,9 @@ PlatformChoice ChoosePlatforms(const char* asked, bool waylandAnswers)
         rest.remove_prefix(std::min(rest.size(), entry.size() + 1));
         if (entry.empty() || IsWaylandPlatform(entry))
             continue;
-        kept += (kept.empty() ? "" : ";") + std::string(entry);
+        if (!kept.empty())
+            kept += ';';
+        kept += entry;
     }
     return {!kept.empty(), kept};
 }
