@@ -4,6 +4,10 @@
 
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -59,6 +63,21 @@ private:
     Buffer buffer_;
 };
 
+// Debian 12's Qt Wayland plugin (6.4) can hang for ever while it takes its
+// connection down: when its event thread is told to stop just after the main
+// thread readied a read for it (a busy machine is enough), that read is never
+// cancelled, and the plugin's frame thread, which it waits for next, waits on
+// that read in turn. By the time the toolkit is torn down the game is over:
+// its windows are closed and its record written and closed. So on Wayland
+// the process ends here and the system closes the connection.
+[[noreturn]] void EndWithoutToolkitTeardown(int status)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();  // the check an ordinary exit would make
+#endif
+    std::_Exit(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -101,5 +120,8 @@ int main(int argc, char** argv)
     // Before the window is built, as building it opens the record.
     if (line.recordFolder)
         app->KeepRecordIn(*line.recordFolder);
-    return app->Run();
+    const int status = app->Run();
+    if (app->platformName().startsWith(QLatin1String("wayland")))
+        EndWithoutToolkitTeardown(status);
+    return status;
 }

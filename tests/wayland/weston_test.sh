@@ -65,11 +65,13 @@ start_game() {
 
 # The probe's report on the windows weston shows, asked for afresh.
 report=
+reports_logged() { grep -c 'numapp-probe: report' "$weston_log" || true; }
+reports_logged_beyond() { [ "$(reports_logged)" -gt "$1" ]; }
 toplevels_reported() {
     local before
-    before=$(grep -c 'numapp-probe: report' "$weston_log" || true)
+    before=$(reports_logged)
     kill -USR1 "$weston_pid"
-    wait_for test "$(grep -c 'numapp-probe: report' "$weston_log" || true)" -gt "$before" || return 1
+    wait_for reports_logged_beyond "$before" || return 1
     report=$(sed -n '/numapp-probe: report/h; /numapp-probe: report/!H; ${x; p}' "$weston_log" |
         sed -n 's/.*numapp-probe: toplevel //p')
 }
