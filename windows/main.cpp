@@ -59,20 +59,6 @@ private:
     Buffer buffer_;
 };
 
-// Debian 12's Qt Wayland plugin (6.4) can hang for ever while it takes its
-// connection down: when its event thread is told to stop just after the main
-// thread readied a read for it (a busy machine is enough), that read is never
-// cancelled, and the plugin's frame thread, which it waits for next, waits on
-// that read in turn. By the time the toolkit is torn down the game is over:
-// its windows are closed and its record written and closed. So on Wayland
-// the process ends here and the system closes the connection. (The leak
-// check of a sanitizer build is skipped with the teardown: before it, the
-// toolkit's font data looks leaked.)
-[[noreturn]] void EndWithoutToolkitTeardown(int status)
-{
-    std::_Exit(status);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -116,7 +102,16 @@ int main(int argc, char** argv)
     if (line.recordFolder)
         app->KeepRecordIn(*line.recordFolder);
     const int status = app->Run();
+    // Debian 12's Qt Wayland plugin (6.4) can hang for ever while it takes its
+    // connection down: when its event thread is told to stop just after the main
+    // thread readied a read for it (a busy machine is enough), that read is never
+    // cancelled, and the plugin's frame thread, which it waits for next, waits on
+    // that read in turn. By the time the toolkit is torn down the game is over:
+    // its windows are closed and its record written and closed. So on Wayland
+    // the process ends here, and the system closes the connection. (The leak
+    // check of a sanitizer build is skipped with the teardown: before it, the
+    // toolkit's font data looks leaked.)
     if (app->platformName().startsWith(QLatin1String("wayland")))
-        EndWithoutToolkitTeardown(status);
+        std::_Exit(status);
     return status;
 }
