@@ -102,6 +102,8 @@ if wait_for test ! -d "/proc/$game_pid"; then
     [ "$status" = 0 ] || fail "closed by weston, the game ended with status $status"
 else
     fail "closed by weston, the game did not end"
+    stop "$game_pid"
+    game_pid=
 fi
 grep -qE '^\[ *[0-9.]+\] xdg_toplevel@[0-9]+\.close\(\)$' "$run.err" || fail "the game never got weston's close"
 others=$(grep -vE '^\[ *[0-9.]+\] ' "$run.err" || true)
