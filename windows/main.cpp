@@ -111,7 +111,7 @@ int main(int argc, char** argv)
     // the process ends here, and the system closes the connection. (The leak
     // check of a sanitizer build is skipped with the teardown: before it, the
     // toolkit's font data looks leaked.)
-    if (app->platformName().startsWith(QLatin1String("wayland")))
+    if (IsWaylandPlatform(app->platformName().toStdString()))
         std::_Exit(status);
     return status;
 }

@@ -80,11 +80,6 @@ bool SocketAnswers(const std::string& path)
            && ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
 }
 
-bool IsWaylandPlatform(std::string_view platform)
-{
-    return platform.starts_with("wayland");
-}
-
 // While the application object is being constructed the only fatal error
 // the toolkit raises is that no platform (no display) could be initialised.
 void StartUpMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -102,6 +97,11 @@ void StartUpMessageHandler(QtMsgType type, const QMessageLogContext& context, co
 }
 
 }  // namespace
+
+bool IsWaylandPlatform(std::string_view platform)
+{
+    return platform.starts_with("wayland");
+}
 
 bool WaylandCompositorAnswers(const char* socketFd, const char* waylandDisplay, const char* runtimeDir)
 {

@@ -8,6 +8,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 // Whether a Wayland compositor answers where libwayland would look for one:
@@ -15,6 +16,10 @@
 // WAYLAND_DISPLAY names, an absolute path or a name in XDG_RUNTIME_DIR
 // (wayland-0 when unset). Null means unset.
 bool WaylandCompositorAnswers(const char* socketFd, const char* waylandDisplay, const char* runtimeDir);
+
+// Whether a Qt platform name (as in QT_QPA_PLATFORM or platformName()) is
+// one of Qt's Wayland platforms: "wayland", "wayland-egl" and the like.
+bool IsWaylandPlatform(std::string_view platform);
 
 // Which Qt platforms the toolkit is to try. When no Wayland compositor
 // answers, the Wayland platforms are left out, so that libwayland is never
