@@ -65,11 +65,11 @@ run)
     install_missing "${build_packages[@]}"
     build_targets numapp
     if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-        echo "Built $build/windows/numapp, but there is no display to start it on." >&2
+        echo "Built $build/app/numapp, but there is no display to start it on." >&2
         exit 1
     fi
     # The record NumApp.dat is kept in the directory the game is started from.
-    exec "$build/windows/numapp"
+    exec "$build/app/numapp"
     ;;
 test)
     case "${2:-}" in

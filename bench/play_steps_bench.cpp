@@ -2,13 +2,13 @@
 // misses, a key press, a press that selects a digit box. Each measured block
 // ends with the paint the step causes, done synchronously, so the figure is
 // the whole cost of the step, not just its handler's. Run offscreen by run.sh.
-#include "control_ids.h"
-#include "game_dlg.h"
-#include "manual_dlg.h"
-#include "record_store.h"
-#include "round.h"
-#include "score_dlg.h"
-#include "win_app.h"
+#include "resources/control_ids.h"
+#include "windows/game_dlg.h"
+#include "windows/manual_dlg.h"
+#include "record/record_store.h"
+#include "game/round.h"
+#include "windows/score_dlg.h"
+#include "dialogs/win_app.h"
 
 #include <QDialog>
 #include <QDir>

@@ -64,7 +64,7 @@ if ! { cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release &&
     echo "bench/run.sh: the build failed" >&2
     exit 1
 fi
-game="$build/windows/numapp"
+game="$build/app/numapp"
 floor="$build/bench/numapp_floor"
 slow="$build/bench/numapp_slow_flush"
 map_wait="$build/bench/map_wait"

@@ -1,4 +1,4 @@
-#include "round.h"
+#include "game/round.h"
 
 #include <algorithm>
 #include <cstdarg>

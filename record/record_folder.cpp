@@ -1,4 +1,4 @@
-#include "record_folder.h"
+#include "record/record_folder.h"
 
 #include <cerrno>
 

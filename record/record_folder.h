@@ -2,7 +2,7 @@
 // launcher gives the user's data folder.
 #pragma once
 
-#include "record_store.h"
+#include "record/record_store.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "resources.h"
+#include "resources/resources.h"
 
-#include "texts.h"
+#include "resources/texts.h"
 
 #include <iterator>
 

@@ -1,5 +1,5 @@
-#include "about_dlg.h"
+#include "windows/about_dlg.h"
 
-#include "resources.h"
+#include "resources/resources.h"
 
 CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {}

@@ -1,7 +1,7 @@
 // "ﾊﾞｰｼﾞｮﾝ情報 数当てゲーム": the version box, from the window menu.
 #pragma once
 
-#include "dialog.h"
+#include "dialogs/dialog.h"
 
 class CAboutDlg : public CDialog {
 public:

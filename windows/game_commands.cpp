@@ -1,4 +1,4 @@
-#include "game_commands.h"
+#include "windows/game_commands.h"
 
 #include <QKeyEvent>
 #include <QStringList>

@@ -6,9 +6,9 @@
 // the manual page's and the metainfo's key lists against them.
 #pragma once
 
-#include "control_ids.h"
-#include "dialog.h"
-#include "win_app.h"
+#include "resources/control_ids.h"
+#include "dialogs/dialog.h"
+#include "dialogs/win_app.h"
 
 #include <QString>
 

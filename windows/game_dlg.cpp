@@ -1,16 +1,16 @@
-#include "game_dlg.h"
+#include "windows/game_dlg.h"
 
-#include "about_dlg.h"
-#include "control_ids.h"
-#include "game_commands.h"
-#include "manual_dlg.h"
-#include "record_warning.h"
-#include "resources.h"
-#include "round.h"
-#include "score_dlg.h"
-#include "spoken_names.h"
-#include "texts.h"
-#include "win_app.h"
+#include "windows/about_dlg.h"
+#include "resources/control_ids.h"
+#include "windows/game_commands.h"
+#include "windows/manual_dlg.h"
+#include "windows/record_warning.h"
+#include "resources/resources.h"
+#include "game/round.h"
+#include "windows/score_dlg.h"
+#include "windows/spoken_names.h"
+#include "resources/texts.h"
+#include "dialogs/win_app.h"
 
 #include <QDialog>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 // "数あてゲーム": the board, the keypad, TRY, the history and the commands.
 #pragma once
 
-#include "dialog.h"
-#include "gdi.h"
+#include "dialogs/dialog.h"
+#include "dialogs/gdi.h"
 
 #include <QIcon>
 

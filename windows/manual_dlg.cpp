@@ -1,8 +1,8 @@
-#include "manual_dlg.h"
+#include "windows/manual_dlg.h"
 
-#include "control_ids.h"
-#include "manual_texts.h"
-#include "resources.h"
+#include "resources/control_ids.h"
+#include "resources/manual_texts.h"
+#include "resources/resources.h"
 
 #include <QRect>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // "説明書": the version page, the rules and the operating instructions.
 #pragma once
 
-#include "dialog.h"
+#include "dialogs/dialog.h"
 
 class CManualDlg : public CDialog {
 public:

@@ -1,4 +1,4 @@
-#include "spoken_names.h"
+#include "windows/spoken_names.h"
 
 QString DigitBoxName(int position, const QString& digit, DigitBoxState state)
 {

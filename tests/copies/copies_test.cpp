@@ -2,16 +2,16 @@
 // server of its own so that all of them can be clicked at the same moment
 // (one server has one pointer). Each plays whole rounds with xdotool and
 // leaves by its Exit button; the file must then hold every round exactly once.
-#include "control_ids.h"
-#include "game_dlg.h"
-#include "manual_dlg.h"
-#include "modal_steps.h"
-#include "record_file.h"
-#include "round.h"
-#include "score_dlg.h"
-#include "test_main.h"
-#include "win_app.h"
-#include "window_test.h"
+#include "resources/control_ids.h"
+#include "windows/game_dlg.h"
+#include "windows/manual_dlg.h"
+#include "tests/support/modal_steps.h"
+#include "tests/support/record_file.h"
+#include "game/round.h"
+#include "windows/score_dlg.h"
+#include "tests/support/test_main.h"
+#include "dialogs/win_app.h"
+#include "tests/support/window_test.h"
 
 #include <QDeadlineTimer>
 #include <QDialog>

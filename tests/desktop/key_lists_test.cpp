@@ -6,9 +6,9 @@
 // README's key table, bold tags in the manual page's KEYBOARD section,
 // <code>S</code> in the metainfo's English items, the first column of
 // --help; a run such as 0–9 is written as its first and last key.
-#include "command_line.h"
-#include "game_commands.h"
-#include "test_main.h"
+#include "app/command_line.h"
+#include "windows/game_commands.h"
+#include "tests/support/test_main.h"
 
 #include <QCoreApplication>
 #include <QFile>

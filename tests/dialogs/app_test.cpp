@@ -1,12 +1,12 @@
 // The application object: start-up, message boxes, resources, fonts, style.
-#include "dialog.h"
-#include "face_tables.h"
-#include "gdi.h"
-#include "modal_steps.h"
-#include "resources.h"
-#include "test_main.h"
-#include "win_app.h"
-#include "window_test.h"
+#include "dialogs/dialog.h"
+#include "dialogs/face_tables.h"
+#include "dialogs/gdi.h"
+#include "tests/support/modal_steps.h"
+#include "resources/resources.h"
+#include "tests/support/test_main.h"
+#include "dialogs/win_app.h"
+#include "tests/support/window_test.h"
 
 #include <QFile>
 #include <QFontInfo>

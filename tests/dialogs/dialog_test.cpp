@@ -1,15 +1,15 @@
 // Windows built from the real templates, driven through real widgets.
-#include "control_ids.h"
-#include "dialog.h"
-#include "dialog_controls.h"
-#include "dialog_items.h"
-#include "dialog_units.h"
-#include "gdi.h"
-#include "modal_steps.h"
-#include "resources.h"
-#include "test_main.h"
-#include "win_app.h"
-#include "window_test.h"
+#include "resources/control_ids.h"
+#include "dialogs/dialog.h"
+#include "dialogs/dialog_controls.h"
+#include "tests/support/dialog_items.h"
+#include "dialogs/dialog_units.h"
+#include "dialogs/gdi.h"
+#include "tests/support/modal_steps.h"
+#include "resources/resources.h"
+#include "tests/support/test_main.h"
+#include "dialogs/win_app.h"
+#include "tests/support/window_test.h"
 
 #include <QAbstractButton>
 #include <QDialog>

@@ -1,6 +1,6 @@
 // Selecting, marking, the keypad and the swap on the board.
 #include "round_fixture.h"
-#include "test_main.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 

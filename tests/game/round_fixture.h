@@ -2,7 +2,7 @@
 // boards written as four-character strings ("1234") for readable tables.
 #pragma once
 
-#include "round.h"
+#include "game/round.h"
 
 #include <QString>
 #include <QStringList>

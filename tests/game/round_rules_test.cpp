@@ -1,6 +1,6 @@
 // Drawing the secret, judging a try and the life of a round.
 #include "round_fixture.h"
-#include "test_main.h"
+#include "tests/support/test_main.h"
 
 #include <QSet>
 #include <QTest>

@@ -4,18 +4,18 @@
 // "ブー！" in the heavy result font keeps the two marks of ブ apart and inside
 // the box. Each check runs at the scale factor this process has, and again in
 // a child process for each scale factor a desktop commonly uses.
-#include "control_ids.h"
-#include "dialog_controls.h"
-#include "dialog_items.h"
-#include "game_dlg.h"
-#include "manual_dlg.h"
-#include "modal_steps.h"
-#include "record_store.h"
-#include "round.h"
-#include "score_dlg.h"
-#include "test_main.h"
-#include "win_app.h"
-#include "window_test.h"
+#include "resources/control_ids.h"
+#include "dialogs/dialog_controls.h"
+#include "tests/support/dialog_items.h"
+#include "windows/game_dlg.h"
+#include "windows/manual_dlg.h"
+#include "tests/support/modal_steps.h"
+#include "record/record_store.h"
+#include "game/round.h"
+#include "windows/score_dlg.h"
+#include "tests/support/test_main.h"
+#include "dialogs/win_app.h"
+#include "tests/support/window_test.h"
 
 #include <QBackingStore>
 #include <QDialog>

@@ -1,20 +1,20 @@
 // The game window played as a player plays it: clicks on the keypad and TRY,
 // presses on the digit boxes, answers to the message boxes, and the colours
 // read back from the painted pixels.
-#include "control_ids.h"
-#include "dialog_items.h"
-#include "game_dlg.h"
-#include "manual_dlg.h"
-#include "modal_steps.h"
-#include "record_folder.h"
-#include "record_file.h"
-#include "round.h"
-#include "score_dlg.h"
-#include "spoken_names.h"
-#include "test_main.h"
-#include "texts.h"
-#include "win_app.h"
-#include "window_test.h"
+#include "resources/control_ids.h"
+#include "tests/support/dialog_items.h"
+#include "windows/game_dlg.h"
+#include "windows/manual_dlg.h"
+#include "tests/support/modal_steps.h"
+#include "record/record_folder.h"
+#include "tests/support/record_file.h"
+#include "game/round.h"
+#include "windows/score_dlg.h"
+#include "windows/spoken_names.h"
+#include "tests/support/test_main.h"
+#include "resources/texts.h"
+#include "dialogs/win_app.h"
+#include "tests/support/window_test.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>

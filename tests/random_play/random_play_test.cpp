@@ -4,18 +4,18 @@
 // each gesture the window, the round and the record must still agree. A
 // failure prints the gestures so far as a case of replay(), which plays
 // fixed lists of gestures under the same checks.
-#include "control_ids.h"
-#include "dialog_items.h"
-#include "game_dlg.h"
-#include "manual_dlg.h"
-#include "modal_steps.h"
-#include "record_file.h"
-#include "round.h"
-#include "score_dlg.h"
-#include "test_main.h"
-#include "texts.h"
-#include "win_app.h"
-#include "window_test.h"
+#include "resources/control_ids.h"
+#include "tests/support/dialog_items.h"
+#include "windows/game_dlg.h"
+#include "windows/manual_dlg.h"
+#include "tests/support/modal_steps.h"
+#include "tests/support/record_file.h"
+#include "game/round.h"
+#include "windows/score_dlg.h"
+#include "tests/support/test_main.h"
+#include "resources/texts.h"
+#include "dialogs/win_app.h"
+#include "tests/support/window_test.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

@@ -4,12 +4,12 @@
 // counters at the end of their range. The store must never crash, never
 // write into a file that is no longer the record, and never lose a count
 // without saying so.
-#include "record_store.h"
+#include "record/record_store.h"
 #include "child_process.h"
-#include "descriptor.h"
-#include "record_file.h"
-#include "scratch_dir.h"
-#include "test_main.h"
+#include "tests/support/descriptor.h"
+#include "tests/support/record_file.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 // The record's folder: made where it is missing, private, and entered; when
 // it cannot be, the store is told why and no NumApp.dat is made anywhere.
-#include "record_folder.h"
-#include "record_store.h"
-#include "scratch_dir.h"
-#include "test_main.h"
+#include "record/record_folder.h"
+#include "record/record_store.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -2,11 +2,11 @@
 // disk that fails for a while, a full disk. They wait in the store and
 // reach the file with the next write, exactly once, beside the counts of
 // the copies that went on counting meanwhile.
-#include "record_store.h"
+#include "record/record_store.h"
 #include "child_process.h"
-#include "record_file.h"
-#include "scratch_dir.h"
-#include "test_main.h"
+#include "tests/support/record_file.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
 // Several running copies, each a process with a store of its own, sharing
 // the one record file live.
-#include "record_store.h"
+#include "record/record_store.h"
 #include "child_process.h"
-#include "record_file.h"
-#include "scratch_dir.h"
-#include "test_main.h"
+#include "tests/support/record_file.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_main.h"
 
 #include <QtTest>
 

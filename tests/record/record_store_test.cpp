@@ -1,10 +1,10 @@
 // The record file as one running copy sees it: its layout, how it grows, the
 // counting, and the memory-only record when the file cannot be used.
-#include "record_store.h"
+#include "record/record_store.h"
 #include "child_process.h"
-#include "record_file.h"
-#include "scratch_dir.h"
-#include "test_main.h"
+#include "tests/support/record_file.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_main.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,17 +1,17 @@
 // The manual: its three pages, the arrows that page through them, the texts
 // of the rules and the instructions, and whether every line can be read.
-#include "control_ids.h"
-#include "dialog_items.h"
-#include "game_dlg.h"
-#include "manual_dlg.h"
-#include "manual_texts.h"
-#include "modal_steps.h"
-#include "record_store.h"
-#include "round.h"
-#include "score_dlg.h"
-#include "test_main.h"
-#include "win_app.h"
-#include "window_test.h"
+#include "resources/control_ids.h"
+#include "tests/support/dialog_items.h"
+#include "windows/game_dlg.h"
+#include "windows/manual_dlg.h"
+#include "resources/manual_texts.h"
+#include "tests/support/modal_steps.h"
+#include "record/record_store.h"
+#include "game/round.h"
+#include "windows/score_dlg.h"
+#include "tests/support/test_main.h"
+#include "dialogs/win_app.h"
+#include "tests/support/window_test.h"
 
 #include <QApplication>
 #include <QDialog>

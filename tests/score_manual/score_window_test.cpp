@@ -1,14 +1,14 @@
 // The score window as the player sees it: the values it reads from the
 // record, clearing them, and how it closes.
-#include "control_ids.h"
-#include "dialog_items.h"
-#include "modal_steps.h"
-#include "record_file.h"
-#include "record_store.h"
-#include "score_dlg.h"
-#include "test_main.h"
-#include "win_app.h"
-#include "window_test.h"
+#include "resources/control_ids.h"
+#include "tests/support/dialog_items.h"
+#include "tests/support/modal_steps.h"
+#include "tests/support/record_file.h"
+#include "record/record_store.h"
+#include "windows/score_dlg.h"
+#include "tests/support/test_main.h"
+#include "dialogs/win_app.h"
+#include "tests/support/window_test.h"
 
 #include <QDialog>
 #include <QDir>

@@ -1,11 +1,11 @@
 // The start-up checks: the line for a missing display, the message output
 // while the application object is made, and the refusal without fonts.
-#include "descriptor.h"
-#include "dialog.h"
-#include "scratch_dir.h"
-#include "start_up.h"
-#include "test_main.h"
-#include "win_app.h"
+#include "tests/support/descriptor.h"
+#include "dialogs/dialog.h"
+#include "tests/support/scratch_dir.h"
+#include "app/start_up.h"
+#include "tests/support/test_main.h"
+#include "dialogs/win_app.h"
 
 #include <QLoggingCategory>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "dialog_items.h"
+#include "tests/support/dialog_items.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>

@@ -1,8 +1,8 @@
 // Reaching a window's controls as the player does, and reading its texts.
 #pragma once
 
-#include "dialog.h"
-#include "dialog_controls.h"
+#include "dialogs/dialog.h"
+#include "dialogs/dialog_controls.h"
 
 #include <QList>
 #include <QPoint>

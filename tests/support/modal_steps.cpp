@@ -1,6 +1,6 @@
-#include "modal_steps.h"
+#include "tests/support/modal_steps.h"
 
-#include "dialog.h"
+#include "dialogs/dialog.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "record_file.h"
+#include "tests/support/record_file.h"
 
 #include <QString>
 #include <QTest>

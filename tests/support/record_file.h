@@ -2,7 +2,7 @@
 // integer, in file order; and the file's bytes read and written directly.
 #pragma once
 
-#include "record_store.h"
+#include "record/record_store.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
-#include "window_test.h"
+#include "tests/support/window_test.h"
 
-#include "modal_steps.h"
+#include "tests/support/modal_steps.h"
 
 #include <QTest>
 #include <QWidget>

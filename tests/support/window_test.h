@@ -2,7 +2,7 @@
 // directory of its own, and must leave no top-level window open.
 #pragma once
 
-#include "scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 #include <QStringList>
 

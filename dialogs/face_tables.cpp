@@ -1,4 +1,4 @@
-#include "face_tables.h"
+#include "dialogs/face_tables.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "dialog_controls.h"
+#include "dialogs/dialog_controls.h"
 
-#include "dialog_units.h"
-#include "gdi.h"
-#include "resources.h"
+#include "dialogs/dialog_units.h"
+#include "dialogs/gdi.h"
+#include "resources/resources.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -2,7 +2,7 @@
 // them from a template row.
 #pragma once
 
-#include "dialog.h"
+#include "dialogs/dialog.h"
 
 #include <QLabel>
 #include <QPushButton>

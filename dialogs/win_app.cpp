@@ -1,8 +1,8 @@
-#include "win_app.h"
+#include "dialogs/win_app.h"
 
-#include "dialog.h"
-#include "gdi.h"
-#include "resources.h"
+#include "dialogs/dialog.h"
+#include "dialogs/gdi.h"
+#include "resources/resources.h"
 
 #include <QDialog>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 // The application: the objects that live for the whole run, and start-up.
 #pragma once
 
-#include "manual_dlg.h"
-#include "record_store.h"
-#include "round.h"
-#include "score_dlg.h"
-#include "win_app.h"
+#include "windows/manual_dlg.h"
+#include "record/record_store.h"
+#include "game/round.h"
+#include "windows/score_dlg.h"
+#include "dialogs/win_app.h"
 
 #include <string>
 

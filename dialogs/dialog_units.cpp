@@ -1,6 +1,6 @@
-#include "dialog_units.h"
+#include "dialogs/dialog_units.h"
 
-#include "resources.h"
+#include "resources/resources.h"
 
 #include <QFontMetrics>
 #include <QString>

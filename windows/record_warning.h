@@ -1,7 +1,7 @@
 // Telling the player when the record is not being saved, and why.
 #pragma once
 
-#include "record_store.h"
+#include "record/record_store.h"
 
 // The record could not be opened, or not begun, so this run lives in
 // memory only.

@@ -1,6 +1,6 @@
-#include "command_line.h"
+#include "app/command_line.h"
 
-#include "game_commands.h"
+#include "windows/game_commands.h"
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
-#include "record_warning.h"
+#include "windows/record_warning.h"
 
-#include "texts.h"
-#include "win_app.h"
+#include "resources/texts.h"
+#include "dialogs/win_app.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
-#include "dialog.h"
+#include "dialogs/dialog.h"
 
-#include "dialog_controls.h"
-#include "dialog_units.h"
-#include "gdi.h"
-#include "resources.h"
-#include "win_app.h"
+#include "dialogs/dialog_controls.h"
+#include "dialogs/dialog_units.h"
+#include "dialogs/gdi.h"
+#include "resources/resources.h"
+#include "dialogs/win_app.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

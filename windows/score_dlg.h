@@ -1,7 +1,7 @@
 // "あなたの成績": the all-time and this-run results and the average tries.
 #pragma once
 
-#include "dialog.h"
+#include "dialogs/dialog.h"
 
 class RecordStore;
 

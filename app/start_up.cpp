@@ -1,7 +1,7 @@
-#include "start_up.h"
+#include "app/start_up.h"
 
-#include "gdi.h"
-#include "win_app.h"
+#include "dialogs/gdi.h"
+#include "dialogs/win_app.h"
 
 #include <QFontDatabase>
 

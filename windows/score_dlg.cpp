@@ -1,11 +1,11 @@
-#include "score_dlg.h"
+#include "windows/score_dlg.h"
 
-#include "control_ids.h"
-#include "record_store.h"
-#include "record_warning.h"
-#include "resources.h"
-#include "texts.h"
-#include "win_app.h"
+#include "resources/control_ids.h"
+#include "record/record_store.h"
+#include "windows/record_warning.h"
+#include "resources/resources.h"
+#include "resources/texts.h"
+#include "dialogs/win_app.h"
 
 namespace {
 // "3勝 1敗".

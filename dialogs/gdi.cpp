@@ -1,7 +1,7 @@
-#include "gdi.h"
+#include "dialogs/gdi.h"
 
-#include "face_tables.h"
-#include "resources.h"
+#include "dialogs/face_tables.h"
+#include "resources/resources.h"
 
 #include <QByteArray>
 #include <QFontDatabase>

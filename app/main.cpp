@@ -1,6 +1,6 @@
-#include "command_line.h"
-#include "game_app.h"
-#include "start_up.h"
+#include "app/command_line.h"
+#include "app/game_app.h"
+#include "app/start_up.h"
 
 #include <unistd.h>
 

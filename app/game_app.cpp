@@ -1,7 +1,7 @@
-#include "game_app.h"
+#include "app/game_app.h"
 
-#include "game_dlg.h"
-#include "record_folder.h"
+#include "windows/game_dlg.h"
+#include "record/record_folder.h"
 
 namespace {
 
