@@ -33,5 +33,5 @@ bool CGameApp::InitInstance()
 
 void CGameApp::KeepRecordIn(const std::string& folder)
 {
-    EnterRecordFolder(folder, record_);
+    UseRecordFolder(folder, record_);
 }

@@ -13,8 +13,9 @@ class CGameApp : public CWinApp {
 public:
     CGameApp(int& argc, char** argv);
     bool InitInstance() override;
-    // Keeps the record in `folder`, made when missing and entered; when
-    // that fails the run's record lives in memory and the window says why.
+    // Keeps the record in `folder`, made when missing and used by its
+    // descriptor; when that fails the run's record lives in memory and the
+    // window says why.
     void KeepRecordIn(const std::string& folder);
 
 private:

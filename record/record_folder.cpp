@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,22 +20,46 @@ int MakeFolders(const std::string& folder)
         if (end == std::string::npos)
             break;
     }
-    // A name that was there already may be a file, not a folder.
+    return 0;
+}
+
+// Why the open folder `fd` cannot hold the record, after making it private
+// when it is the user's own; kind None when it can.
+RecordFailure CheckFolder(int fd)
+{
     struct stat status {};
-    if (::stat(folder.c_str(), &status) != 0)
-        return errno;
-    return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+    if (::fstat(fd, &status) != 0)
+        return {RecordFailure::Kind::CannotOpen, errno};
+    constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+    if ((status.st_mode & kOthersWrite) == 0)
+        return {};
+    if (status.st_uid != ::geteuid())
+        return {RecordFailure::Kind::SharedFolder};
+    if (::fchmod(fd, S_IRWXU) != 0)
+        return {RecordFailure::Kind::CannotOpen, errno};
+    return {};
 }
 
 }  // namespace
 
-bool EnterRecordFolder(const std::string& folder, RecordStore& record)
+bool UseRecordFolder(const std::string& folder, RecordStore& record)
 {
-    int error = MakeFolders(folder);
-    if (error == 0 && ::chdir(folder.c_str()) != 0)
-        error = errno;
-    if (error == 0)
-        return true;
-    record.RefuseFile({RecordFailure::Kind::CannotOpen, error}, folder + '/' + RecordStore::kFileName);
-    return false;
+    const std::string path = folder + '/' + RecordStore::kFileName;
+    if (const int error = MakeFolders(folder); error != 0) {
+        record.RefuseFile({RecordFailure::Kind::CannotOpen, error}, path);
+        return false;
+    }
+    // A name that was there already may be a file, not a folder.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        record.RefuseFile({RecordFailure::Kind::CannotOpen, errno}, path);
+        return false;
+    }
+    if (const RecordFailure failure = CheckFolder(fd)) {
+        ::close(fd);
+        record.RefuseFile(failure, path);
+        return false;
+    }
+    record.UseFolder(fd, folder);
+    return true;
 }

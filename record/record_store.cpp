@@ -51,6 +51,20 @@ ScoreRecord WithoutLoneTrySum(ScoreRecord record)
     return record;
 }
 
+// A count below 0 can only come from a damaged file too: it is shown as 0,
+// and the next change of that counter counts from 0.
+std::int32_t CountedFrom(std::int32_t counter)
+{
+    return std::max(counter, std::int32_t{0});
+}
+
+ScoreRecord AsShown(ScoreRecord record)
+{
+    for (const auto counter : kCounters)
+        record.*counter = CountedFrom(record.*counter);
+    return WithoutLoneTrySum(record);
+}
+
 // An open-file-description lock on the record's 20 bytes, held for the
 // object's life. Such a lock belongs to the open file, not to the process:
 // two stores of one process keep each other out as two processes do, and
@@ -62,12 +76,13 @@ ScoreRecord WithoutLoneTrySum(ScoreRecord record)
 // then fails with EAGAIN.
 class RecordLock {
 public:
-    RecordLock(int fd, short type, std::chrono::milliseconds patience) : fd_(fd)
+    RecordLock(int fd, short type, std::chrono::milliseconds patience, int (*setLock)(int, struct flock*))
+        : fd_(fd), setLock_(setLock)
     {
         const auto deadline = std::chrono::steady_clock::now() + patience;
         struct flock region = Region(type);
         int interrupted = 0;
-        while (::fcntl(fd_, F_OFD_SETLK, &region) != 0) {
+        while (setLock_(fd_, &region) != 0) {
             // Systems answer a held lock with either error; one says it.
             const bool heldElsewhere = errno == EAGAIN || errno == EACCES;
             const bool again = heldElsewhere || (errno == EINTR && ++interrupted < kInterruptedTries);
@@ -84,7 +99,7 @@ public:
     {
         if (error_ == 0) {
             struct flock region = Region(F_UNLCK);
-            ::fcntl(fd_, F_OFD_SETLK, &region);
+            setLock_(fd_, &region);
         }
     }
     RecordLock(const RecordLock&) = delete;
@@ -104,6 +119,7 @@ private:
     }
 
     int fd_;
+    int (*setLock_)(int, struct flock*);
     int error_ = 0;
 };
 
@@ -146,17 +162,17 @@ bool ReadWhole(int fd, ScoreRecord& record)
 // O_NOFOLLOW keeps a planted symlink from redirecting our writes, and
 // O_NONBLOCK keeps a FIFO under the name from hanging the open; the flag has
 // no effect on the regular files that get past fstat, so it stays.
-int OpenOrMake(bool& made)
+int OpenOrMake(int folder, bool& made)
 {
     constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     // Twice, for a name that goes between the two opens.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = ::open(RecordStore::kFileName, kFlags | O_CREAT | O_EXCL, 0600);
+        const int fd = ::openat(folder, RecordStore::kFileName, kFlags | O_CREAT | O_EXCL, 0600);
         if (fd >= 0 || errno != EEXIST) {
             made = fd >= 0;
             return fd;
         }
-        const int existing = ::open(RecordStore::kFileName, kFlags);
+        const int existing = ::openat(folder, RecordStore::kFileName, kFlags);
         if (existing >= 0 || errno != ENOENT)
             return existing;
     }
@@ -180,6 +196,11 @@ bool FileGone(Kind kind)
 }
 
 }  // namespace
+
+int SetRecordLock(int fd, struct flock* region)
+{
+    return ::fcntl(fd, F_OFD_SETLK, region);
+}
 
 RecordStore::File::~File()
 {
@@ -212,7 +233,8 @@ ScoreRecord RecordStore::Pending::AppliedTo(const ScoreRecord& record) const
     for (std::size_t i = 0; i < kCounters.size(); ++i) {
         const CounterChange& change = counters[i];
         std::int32_t& counter = changed.*kCounters[i];
-        counter = Saturated((change.reset ? 0 : std::int64_t{counter}) + change.add);
+        if (change != CounterChange{})
+            counter = Saturated((change.reset ? 0 : std::int64_t{CountedFrom(counter)}) + change.add);
     }
     return changed;
 }
@@ -233,6 +255,8 @@ void RecordStore::OpenRecord()
     memory_ = {};
     pending_ = {};
     waiting_ = {};
+    lost_ = {};
+    fileLost_ = false;
     holding_ = false;
     grown_ = false;
     if (refusal_) {
@@ -240,8 +264,19 @@ void RecordStore::OpenRecord()
         path_ = refusedPath_;
         return;
     }
-    path_ = AbsolutePath();
+    path_ = folder_.open() ? folderPath_ + '/' + kFileName : AbsolutePath();
     failure_ = OpenFile();
+}
+
+void RecordStore::UseFolder(int folderFd, const std::string& folderPath)
+{
+    folder_ = File(folderFd);
+    folderPath_ = folderPath;
+}
+
+int RecordStore::Folder() const
+{
+    return folder_.open() ? folder_.get() : AT_FDCWD;
 }
 
 void RecordStore::RefuseFile(RecordFailure why, std::string path)
@@ -257,7 +292,7 @@ void RecordStore::RefuseFile(RecordFailure why, std::string path)
 RecordFailure RecordStore::OpenFile()
 {
     bool made = false;
-    File file(OpenOrMake(made));
+    File file(OpenOrMake(Folder(), made));
     if (!file.open()) {
         switch (errno) {
         case ELOOP:
@@ -293,15 +328,17 @@ RecordFailure RecordStore::OpenFile()
 // they reach it, in one write, as if made then: a count is neither lost nor
 // counted twice, and another copy's counts are only ever cleared by a clear
 // that reaches the file after them.
-void RecordStore::BeginRun()
+void RecordStore::BeginRun(RecordWrite when)
 {
-    Change([](Pending& pending, std::int32_t) {
-        pending.counters[kRunWins] = {true, 0};
-        pending.counters[kRunLosses] = {true, 0};
-    });
+    Change(
+        [](Pending& pending, std::int32_t) {
+            pending.counters[kRunWins] = {true, 0};
+            pending.counters[kRunLosses] = {true, 0};
+        },
+        0, when);
 }
 
-void RecordStore::CountWin(std::int32_t tries)
+void RecordStore::CountWin(std::int32_t tries, RecordWrite when)
 {
     Change(
         [](Pending& pending, std::int32_t triesUsed) {
@@ -310,16 +347,18 @@ void RecordStore::CountWin(std::int32_t tries)
             pending.counters[kWinTrySum].add += triesUsed;
             ++pending.rounds;
         },
-        tries);
+        tries, when);
 }
 
-void RecordStore::CountLoss()
+void RecordStore::CountLoss(RecordWrite when)
 {
-    Change([](Pending& pending, std::int32_t) {
-        pending.counters[kRunLosses].add += 1;
-        pending.counters[kTotalLosses].add += 1;
-        ++pending.rounds;
-    });
+    Change(
+        [](Pending& pending, std::int32_t) {
+            pending.counters[kRunLosses].add += 1;
+            pending.counters[kTotalLosses].add += 1;
+            ++pending.rounds;
+        },
+        0, when);
 }
 
 // The rounds counted before a clear are cleared with the record, so only
@@ -331,11 +370,6 @@ void RecordStore::ClearRecord()
         pending.rounds = 0;
         pending.clear = true;
     });
-}
-
-void RecordStore::HoldWrites()
-{
-    holding_ = true;
 }
 
 void RecordStore::WritePending()
@@ -386,20 +420,45 @@ const UnsavedChanges& RecordStore::waiting() const
     return waiting_;
 }
 
+const UnsavedChanges& RecordStore::lost() const
+{
+    return lost_;
+}
+
+bool RecordStore::unwritten() const
+{
+    return persistent() && pending_.due();
+}
+
 const std::string& RecordStore::path() const
 {
     return path_;
 }
 
-void RecordStore::Change(void (*change)(Pending& pending, std::int32_t amount), std::int32_t amount)
+void RecordStore::Change(void (*change)(Pending& pending, std::int32_t amount), std::int32_t amount,
+                         RecordWrite when)
 {
+    if (when == RecordWrite::AfterPaint)
+        holding_ = true;
     change(pending_, amount);
     if (!persistent()) {
+        if (fileLost_)
+            KeepLost();
         memory_ = Shown();
         pending_ = {};
     } else if (!holding_) {
         TryWrite();
     }
+}
+
+// A change made in memory after the file was given up is one more the run
+// could not save; a clear takes the rounds before it with the record.
+void RecordStore::KeepLost()
+{
+    if (pending_.clear)
+        lost_ = {pending_.rounds, true};
+    else
+        lost_.rounds += pending_.rounds;
 }
 
 // One attempt to write what is pending. A failure that may pass leaves it
@@ -428,7 +487,7 @@ void RecordStore::TryWrite()
 // descriptor whose name was taken meanwhile went into an orphan.
 RecordFailure RecordStore::WriteUnderLock()
 {
-    const RecordLock lock(file_.get(), F_WRLCK, lockPatience_);
+    const RecordLock lock(file_.get(), F_WRLCK, lockPatience_, calls_.setLock);
     if (lock.error() != 0)
         return {Kind::CannotLock, lock.error()};
     struct stat opened {};
@@ -511,7 +570,7 @@ RecordFailure RecordStore::StillOurFile(struct stat& opened) const
     if (opened.st_uid != ::geteuid())
         return {Kind::OtherOwner};
     struct stat named {};
-    if (::lstat(kFileName, &named) != 0) {
+    if (::fstatat(Folder(), kFileName, &named, AT_SYMLINK_NOFOLLOW) != 0) {
         const bool gone = errno == ENOENT || errno == ENOTDIR;
         return gone ? RecordFailure{Kind::FileReplaced} : RecordFailure{Kind::CannotRead, errno};
     }
@@ -594,10 +653,11 @@ RecordFailure RecordStore::Flush() const
 // lose with every count in the file; flushing the folder once keeps it.
 RecordFailure RecordStore::SyncFolder() const
 {
-    const File folder(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.open())
+    const File current(folder_.open() ? File() : File(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    const int folder = folder_.open() ? folder_.get() : current.get();
+    if (folder < 0)
         return {Kind::CannotFlush, errno};
-    if (RetryInterrupted([&] { return calls_.fsync(folder.get()); }) != 0)
+    if (RetryInterrupted([&] { return calls_.fsync(folder); }) != 0)
         return {Kind::CannotFlush, errno};
     return {};
 }
@@ -608,7 +668,7 @@ RecordFailure RecordStore::SyncFolder() const
 // one read stands in for it.
 void RecordStore::RefreshFromFile(std::chrono::milliseconds patience)
 {
-    const RecordLock lock(file_.get(), F_RDLCK, patience);
+    const RecordLock lock(file_.get(), F_RDLCK, patience, calls_.setLock);
     ScoreRecord record{};
     if (lock.error() == 0 && ReadWhole(file_.get(), record))
         memory_ = record;
@@ -616,7 +676,7 @@ void RecordStore::RefreshFromFile(std::chrono::milliseconds patience)
 
 ScoreRecord RecordStore::Shown() const
 {
-    return WithoutLoneTrySum(pending_.AppliedTo(memory_));
+    return AsShown(pending_.AppliedTo(memory_));
 }
 
 // The run goes on in memory from the newest record the store has shown,
@@ -625,6 +685,8 @@ ScoreRecord RecordStore::Shown() const
 void RecordStore::LoseFile(RecordFailure failure)
 {
     waiting_ = {pending_.rounds, pending_.clear};
+    lost_ = waiting_;
+    fileLost_ = true;
     failure_ = failure;
     StopWriting();
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -41,6 +42,7 @@ struct RecordFailure {
         NotRegularFile,  // a FIFO, socket or device
         HardLinked,      // the file has other names, so it is some other file too
         OtherOwner,      // the file belongs to another user
+        SharedFolder,    // the record's folder is another user's and others may write to it
         CannotLock,      // fcntl lock failed: see error (EAGAIN: held by someone else)
         CannotRead,      // fstat, lstat or pread failed: see error
         CannotWrite,     // fallocate or pwrite failed or wrote nothing more: see error
@@ -55,13 +57,19 @@ struct RecordFailure {
     explicit operator bool() const { return kind != Kind::None; }
 };
 
+// Takes or drops an open-file-description lock without waiting:
+// fcntl(fd, F_OFD_SETLK, region).
+int SetRecordLock(int fd, struct flock* region);
+
 // The calls that put a count onto the disk, replaceable so that tests can
 // make a write or a flush fail, or take long, the way a broken or slow disk
-// does. `fsync` makes the file's new name durable in its folder.
+// does, or see how often a held lock is tried. `fsync` makes the file's new
+// name durable in its folder.
 struct RecordWriteCalls {
     ssize_t (*pwrite)(int fd, const void* bytes, size_t count, off_t offset) = ::pwrite;
     int (*fdatasync)(int fd) = ::fdatasync;
     int (*fsync)(int fd) = ::fsync;
+    int (*setLock)(int fd, struct flock* region) = SetRecordLock;
 };
 
 // Changes of this copy's that a write to the file was tried for and did not
@@ -72,6 +80,11 @@ struct UnsavedChanges {
 
     bool any() const { return rounds > 0 || clear; }
 };
+
+// When a change goes to the file: at once, or once the window shows it.
+// A change made AfterPaint waits for the window's WritePending after its
+// paint; a Read, a CloseRecord or any later write takes it at the latest.
+enum class RecordWrite { Now, AfterPaint };
 
 class RecordStore {
 public:
@@ -86,7 +99,8 @@ public:
     RecordStore(const RecordStore&) = delete;
     RecordStore& operator=(const RecordStore&) = delete;
 
-    // Opens NumApp.dat in the current directory, making it (mode 0600) when
+    // Opens NumApp.dat in the current directory (or in the folder given to
+    // UseFolder), making it (mode 0600) when
     // it is missing; the next write grows it to 20 bytes. When the name is
     // not the player's own file the run goes on with a memory-only record
     // of zeros: see persistent().
@@ -95,6 +109,10 @@ public:
     // OpenRecord opens no file and leaves the store memory-only, with `why`
     // as its failure() and `path` as its path().
     void RefuseFile(RecordFailure why, std::string path);
+    // Keeps NumApp.dat in the open folder `folderFd` (whose path is
+    // `folderPath`) instead of the current directory, found relative to the
+    // descriptor, which the store takes over and closes.
+    void UseFolder(int folderFd, const std::string& folderPath);
 
     // Each change is kept as pending first, then written to the file in one
     // locked write, on the disk when the call returns. A change the file
@@ -102,15 +120,13 @@ public:
     // stays pending and goes with the next write, so nothing is lost while
     // the file is the player's; once it is not (deleted, replaced, cut
     // short, hard-linked, given away), the store is memory-only for good.
-    void BeginRun();
-    void CountWin(std::int32_t tries);
-    void CountLoss();
+    void BeginRun(RecordWrite when = RecordWrite::Now);
+    void CountWin(std::int32_t tries, RecordWrite when = RecordWrite::Now);
+    void CountLoss(RecordWrite when = RecordWrite::Now);
     void ClearRecord();
 
-    // The changes made from now on wait in memory until the next
-    // WritePending, Read or CloseRecord writes them, so that a window can
-    // show a round's end before a slow disk takes it.
-    void HoldWrites();
+    // Tries to write what is pending: changes made AfterPaint, or ones the
+    // file could not take before.
     void WritePending();
 
     // Writes what is pending, then closes the file; harmless when called
@@ -132,6 +148,11 @@ public:
     // What the file has not taken yet although it was tried; kept after a
     // loss or a close, for what they failed to write.
     const UnsavedChanges& waiting() const;
+    // What this run counted for a file it then gave up: the changes that
+    // were waiting when it went and every one made after, in memory only.
+    const UnsavedChanges& lost() const;
+    // Whether changes are pending that the file has not taken yet.
+    bool unwritten() const;
     // NumApp.dat's absolute path, as far as it is known.
     const std::string& path() const;
 
@@ -176,7 +197,10 @@ private:
     };
 
     RecordFailure OpenFile();
-    void Change(void (*change)(Pending& pending, std::int32_t amount), std::int32_t amount = 0);
+    int Folder() const;
+    void Change(void (*change)(Pending& pending, std::int32_t amount), std::int32_t amount = 0,
+                RecordWrite when = RecordWrite::Now);
+    void KeepLost();
     void TryWrite();
     RecordFailure WriteUnderLock();
     RecordFailure GrowIfShort(const struct stat& opened);
@@ -194,11 +218,15 @@ private:
     RecordWriteCalls calls_;
     std::chrono::milliseconds lockPatience_;
     File file_;
+    File folder_;             // not open: the current directory
+    std::string folderPath_;  // the folder's path, when one is given
     // The record without a file; with one, the last one read or written
     // there, to which the pending changes still apply.
     ScoreRecord memory_{};
     Pending pending_;
     UnsavedChanges waiting_;
+    UnsavedChanges lost_;
+    bool fileLost_ = false;  // the file was given up during the run
     bool holding_ = false;
     bool grown_ = false;  // the file has been seen whole, so shorter means cut
     RecordFailure failure_;

@@ -20,6 +20,12 @@ inline constexpr char kFormatRoundsNotSaved[] =
 inline constexpr char kTextClearAlsoNotSaved[] = "成績のクリアも保存できませんでした。";
 inline constexpr char kTextClearNotSaved[] =
     "成績ファイル NumApp.dat が使えないため、成績のクリアを保存できませんでした。";
+// When the game ends after the file was given up during the run: the
+// rounds that went with it and every one played after it.
+inline constexpr char kFormatRoundsLost[] =
+    "成績ファイル NumApp.dat が使えなくなったため、%1ゲーム分の成績は保存されませんでした。";
+inline constexpr char kTextClearLost[] =
+    "成績ファイル NumApp.dat が使えなくなったため、成績のクリアは保存されませんでした。";
 // The second line of every record warning: the file's absolute path, then why.
 inline constexpr char kFormatRecordDetail[] = "%1：%2";
 inline constexpr char kTextClearQuestion[] = "本当に成績をクリアしていいですか？";
@@ -38,6 +44,7 @@ inline constexpr char kReasonSymbolicLink[] = "シンボリックリンクです
 inline constexpr char kReasonNotRegularFile[] = "通常のファイルではありません";
 inline constexpr char kReasonHardLinked[] = "ほかのファイルへのハードリンクです";
 inline constexpr char kReasonOtherOwner[] = "ほかのユーザーのファイルです";
+inline constexpr char kReasonSharedFolder[] = "ほかのユーザーも書き込めるフォルダーです";
 inline constexpr char kReasonReplaced[] = "ファイルが削除されたか置き換えられました";
 inline constexpr char kReasonShrunk[] = "ファイルがほかのプログラムに切り詰められました";
 inline constexpr char kReasonNoSpace[] = "ディスクの空きがありません";

@@ -105,8 +105,7 @@ bool CGameDlg::OnInitDialog()
 
     // Written once the window is on the screen, so that a slow disk never
     // holds up its first sight, with what a new NumApp.dat needs.
-    record_.HoldWrites();
-    record_.BeginRun();
+    record_.BeginRun(RecordWrite::AfterPaint);
     StartRound(round_);
     NameDigitBoxes();
     startOfRun_ = std::make_unique<AfterFirstPaint>(window(), [this] { WriteStartOfRun(); });
@@ -251,15 +250,13 @@ void CGameDlg::OnTry()
     case TryOutcome::Kind::Won:
         EndRound();
         ShowResult(Text(outcome.text), outcome.triesUsed);
-        record_.HoldWrites();
-        record_.CountWin(outcome.triesUsed);
+        record_.CountWin(outcome.triesUsed, RecordWrite::AfterPaint);
         break;
     case TryOutcome::Kind::Lost:
         EndRound();
         ShowDigits();
         ShowResult(Text(outcome.text), round_.tryCount, ShownDigits());
-        record_.HoldWrites();
-        record_.CountLoss();
+        record_.CountLoss(RecordWrite::AfterPaint);
         break;
     }
     RepaintDigits();
@@ -372,8 +369,7 @@ bool CGameDlg::AbandonRoundConfirmed()
     if (answer != IDYES)
         return false;
     // Written by the caller: with the next round's board, or at the close.
-    record_.HoldWrites();
-    record_.CountLoss();
+    record_.CountLoss(RecordWrite::AfterPaint);
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "dialogs/dialog.h"
 #include "dialogs/gdi.h"
+#include "windows/record_warning.h"
 
 #include <QIcon>
 
@@ -87,4 +88,5 @@ private:
     CBrush whiteBrush_;
     CBrush greenBrush_;
     std::unique_ptr<AfterFirstPaint> startOfRun_;
+    RecordRetry retry_{record_};  // what waits for the file goes out on its own
 };

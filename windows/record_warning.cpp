@@ -4,6 +4,7 @@
 #include "dialogs/win_app.h"
 
 #include <QString>
+#include <QTimerEvent>
 
 #include <cerrno>
 
@@ -25,6 +26,7 @@ constexpr KindText kKindTexts[] = {
     {Kind::NotRegularFile, kReasonNotRegularFile},
     {Kind::HardLinked, kReasonHardLinked},
     {Kind::OtherOwner, kReasonOtherOwner},
+    {Kind::SharedFolder, kReasonSharedFolder},
     {Kind::FileReplaced, kReasonReplaced},
     {Kind::FileShrunk, kReasonShrunk},
 };
@@ -91,6 +93,17 @@ QString NotSavedText(const UnsavedChanges& unsaved)
     return text;
 }
 
+// What went with the file given up, in the words of the box at the game's end.
+QString LostText(const UnsavedChanges& lost)
+{
+    if (lost.rounds == 0)
+        return QString::fromUtf8(kTextClearLost);
+    QString text = QString::fromUtf8(kFormatRoundsLost).arg(lost.rounds);
+    if (lost.clear)
+        text += QString::fromUtf8(kTextClearAlsoNotSaved);
+    return text;
+}
+
 }  // namespace
 
 void WarnRecordNotSaved(const RecordStore& record)
@@ -127,6 +140,22 @@ void CloseRecordOrWarn(RecordStore& record)
 {
     const bool open = record.persistent();
     record.CloseRecord();
-    if (open && record.waiting().any())
+    if (record.lost().any())
+        Warn(LostText(record.lost()), record);
+    else if (open && record.waiting().any())
         Warn(NotSavedText(record.waiting()), record);
+}
+
+RecordRetry::RecordRetry(RecordStore& record, std::chrono::milliseconds interval) : record_(record)
+{
+    timer_.start(static_cast<int>(interval.count()), this);
+}
+
+void RecordRetry::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != timer_.timerId() || trying_ || !record_.unwritten())
+        return;
+    trying_ = true;
+    SaveOrWarn(record_, [this] { record_.WritePending(); });
+    trying_ = false;
 }

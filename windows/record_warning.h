@@ -3,6 +3,11 @@
 
 #include "record/record_store.h"
 
+#include <QBasicTimer>
+#include <QObject>
+
+#include <chrono>
+
 // The record could not be opened, or not begun, so this run lives in
 // memory only.
 void WarnRecordNotSaved(const RecordStore& record);
@@ -31,5 +36,25 @@ void SaveOrWarn(RecordStore& record, Step step)
 }
 
 // Closes the record at the game's end. When the file has still not taken
-// some changes, the player is told in one box how many rounds are lost.
+// some changes, or was given up during the run, the player is told in one
+// box how many rounds are not saved, and which of the two it was.
 void CloseRecordOrWarn(RecordStore& record);
+
+// Writes what the file could not take before, a few seconds apart while
+// anything waits, so that it reaches the file soon after the program that
+// held the file lets go, without another round. Each try waits for the
+// file's lock no longer than any other write does.
+class RecordRetry : public QObject {
+public:
+    static constexpr std::chrono::milliseconds kInterval{3000};
+
+    explicit RecordRetry(RecordStore& record, std::chrono::milliseconds interval = kInterval);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    RecordStore& record_;
+    QBasicTimer timer_;
+    bool trying_ = false;  // a warning of its own try is open
+};

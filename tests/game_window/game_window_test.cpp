@@ -837,7 +837,7 @@ void GameWindowTest::recordFolderCannotBeMade()
     plain.close();
     const QString folder = QDir::current().absoluteFilePath(QStringLiteral("data/numapp"));
     Session session;
-    QVERIFY(!EnterRecordFolder(QFile::encodeName(folder).toStdString(), session.record()));
+    QVERIFY(!UseRecordFolder(QFile::encodeName(folder).toStdString(), session.record()));
     session.Play([&] {
         QTRY_COMPARE(session.asked().size(), std::size_t{1});
         QVERIFY(session.askedOverWindow().front());

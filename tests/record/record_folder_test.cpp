@@ -1,5 +1,7 @@
-// The record's folder: made where it is missing, private, and entered; when
-// it cannot be, the store is told why and no NumApp.dat is made anywhere.
+// The record's folder: made where it is missing, private, and used by its
+// descriptor, never entered; a folder others may write to is made private
+// or refused; when it cannot be used, the store is told why and no
+// NumApp.dat is made anywhere.
 #include "record/record_folder.h"
 #include "record/record_store.h"
 #include "tests/support/scratch_dir.h"
@@ -41,15 +43,17 @@ class RecordFolderTest : public ScratchDirTest {
     Q_OBJECT
 
 private slots:
-    void missingFoldersAreMadePrivateAndEntered_data();
-    void missingFoldersAreMadePrivateAndEntered();
+    void missingFoldersAreMadePrivateAndUsed_data();
+    void missingFoldersAreMadePrivateAndUsed();
     void existingFolderIsUsedAsItIs();
+    void folderOthersMayWriteTo_data();
+    void folderOthersMayWriteTo();
     void folderThatCannotBeMadeKeepsTheRecordInMemory_data();
     void folderThatCannotBeMadeKeepsTheRecordInMemory();
 };
 
 // The name is taken as it is, whatever it holds: no shell ever reads it.
-void RecordFolderTest::missingFoldersAreMadePrivateAndEntered_data()
+void RecordFolderTest::missingFoldersAreMadePrivateAndUsed_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("three levels") << "share/numapp/deeper";
@@ -60,17 +64,17 @@ void RecordFolderTest::missingFoldersAreMadePrivateAndEntered_data()
     QTest::newRow("newline") << "line\none/numapp\n";
 }
 
-void RecordFolderTest::missingFoldersAreMadePrivateAndEntered()
+void RecordFolderTest::missingFoldersAreMadePrivateAndUsed()
 {
     QFETCH(QString, name);
     const mode_t previousMask = ::umask(022);
     const QString folder = scratchPath() + '/' + name;
     RecordStore record;
-    const bool entered = EnterRecordFolder(QFile::encodeName(folder).toStdString(), record);
+    const bool entered = UseRecordFolder(QFile::encodeName(folder).toStdString(), record);
     ::umask(previousMask);
 
     QVERIFY(entered);
-    QCOMPARE(QDir::current().canonicalPath(), QDir(folder).canonicalPath());
+    QCOMPARE(QDir::currentPath(), scratchPath());
     // Every folder made on the way is the user's alone.
     for (QDir made(folder); made.absolutePath() != QDir(scratchPath()).absolutePath(); made.cdUp())
         QCOMPARE(ModeOf(made.absolutePath()), mode_t{0700});
@@ -87,8 +91,55 @@ void RecordFolderTest::existingFolderIsUsedAsItIs()
                                                      | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
                                                      | QFile::ExeOther));
     RecordStore record;
-    QVERIFY(EnterRecordFolder(QFile::encodeName(scratchPath() + "/data/numapp").toStdString(), record));
-    QCOMPARE(ModeOf("."), mode_t{0755});
+    QVERIFY(UseRecordFolder(QFile::encodeName(scratchPath() + "/data/numapp").toStdString(), record));
+    QCOMPARE(ModeOf("data/numapp"), mode_t{0755});
+    record.OpenRecord();
+    QVERIFY(record.persistent());
+    QVERIFY(QFile::exists("data/numapp/NumApp.dat"));
+}
+
+// Whoever may write to the record's folder may plant files there: the
+// user's own such folder is made private, another user's is refused.
+void RecordFolderTest::folderOthersMayWriteTo_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("ours");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("ours, everyone writes") << 0777 << true << true;
+    QTest::newRow("ours, the group writes") << 0770 << true << true;
+    QTest::newRow("ours, sticky and everyone writes") << 01777 << true << true;
+    // Only root can give a folder away to make these.
+    if (::geteuid() == 0) {
+        QTest::newRow("another's, everyone writes") << 0777 << false << false;
+        QTest::newRow("another's, sticky and everyone writes") << 01777 << false << false;
+        QTest::newRow("another's, the group writes") << 0775 << false << false;
+    }
+}
+
+void RecordFolderTest::folderOthersMayWriteTo()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, ours);
+    QFETCH(bool, used);
+    QVERIFY(QDir().mkpath("data/numapp"));
+    const QByteArray folder = QFile::encodeName(scratchPath() + "/data/numapp");
+    if (!ours)
+        QCOMPARE(::chown(folder.constData(), 65534, 65534), 0);
+    QCOMPARE(::chmod(folder.constData(), static_cast<mode_t>(mode)), 0);
+
+    RecordStore record;
+    QCOMPARE(UseRecordFolder(folder.toStdString(), record), used);
+    record.OpenRecord();
+    QCOMPARE(record.persistent(), used);
+    QCOMPARE(QFile::exists("data/numapp/NumApp.dat"), used);
+    QCOMPARE(QDir::currentPath(), scratchPath());
+    if (used) {
+        QCOMPARE(ModeOf("data/numapp"), mode_t{0700});
+    } else {
+        QCOMPARE(ModeOf("data/numapp"), static_cast<mode_t>(mode));
+        QCOMPARE(record.failure().kind, RecordFailure::Kind::SharedFolder);
+        QCOMPARE(record.path(), folder.toStdString() + "/NumApp.dat");
+    }
 }
 
 void RecordFolderTest::folderThatCannotBeMadeKeepsTheRecordInMemory_data()
@@ -117,7 +168,7 @@ void RecordFolderTest::folderThatCannotBeMadeKeepsTheRecordInMemory()
 
     const std::string folder = name.isEmpty() ? "" : QFile::encodeName(scratchPath() + '/' + name).toStdString();
     RecordStore record;
-    QVERIFY(!EnterRecordFolder(folder, record));
+    QVERIFY(!UseRecordFolder(folder, record));
     QCOMPARE(QDir::currentPath(), scratchPath());
     record.OpenRecord();
     QVERIFY(!record.persistent());

@@ -193,7 +193,7 @@ private slots:
         QFETCH(int, size);
         QByteArray existing;
         for (int i = 0; i < size; ++i) {
-            existing.append(static_cast<char>(0x31 + 7 * i));
+            existing.append(static_cast<char>(0x11 + 3 * i));  // no counter below 0
         }
         QVERIFY(WriteFileBytes(existing));
 
@@ -243,6 +243,55 @@ private slots:
         QCOMPARE(ReadFileBytes(), EncodeRecord({1, 3, totalWins, 5, trySumAfterOpen}));
     }
 
+    void negativeCounterCountsAsZero_data()
+    {
+        QTest::addColumn<RecordCounters>("file");
+        QTest::addColumn<RecordCounters>("shown");
+        QTest::addColumn<double>("average");
+        QTest::addColumn<bool>("win");  // the next round: a win in 3 tries, else a loss
+        QTest::addColumn<RecordCounters>("counted");
+        QTest::newRow("all bytes 0xFF, then a win")
+            << RecordCounters{-1, -1, -1, -1, -1} << RecordCounters{0, 0, 0, 0, 0} << 0.0 << true
+            << RecordCounters{1, -1, 1, -1, 3};
+        QTest::newRow("all bytes 0xFF, then a loss")
+            << RecordCounters{-1, -1, -1, -1, -1} << RecordCounters{0, 0, 0, 0, 0} << 0.0 << false
+            << RecordCounters{-1, 1, -1, 1, -1};
+        QTest::newRow("a total loss below 0, then a loss")
+            << RecordCounters{2, 1, 5, -7, 20} << RecordCounters{2, 1, 5, 0, 20} << 4.0 << false
+            << RecordCounters{2, 2, 5, 1, 20};
+        QTest::newRow("a try sum below 0, then a win")
+            << RecordCounters{0, 0, 2, 0, -5} << RecordCounters{0, 0, 2, 0, 0} << 0.0 << true
+            << RecordCounters{1, 0, 3, 0, 3};
+    }
+    // A counter below 0 is shown and counted from as 0, and the file keeps
+    // it as it is until a count of that counter writes it.
+    void negativeCounterCountsAsZero()
+    {
+        QFETCH(RecordCounters, file);
+        QFETCH(RecordCounters, shown);
+        QFETCH(double, average);
+        QFETCH(bool, win);
+        QFETCH(RecordCounters, counted);
+        QVERIFY(WriteRecordFile(file));
+
+        RecordStore store;
+        store.OpenRecord();
+        QCOMPARE(CountersOf(store), shown);
+        QCOMPARE(AverageTries(store.Read()), average);
+        QCOMPARE(ReadRecordFile(), file);
+
+        if (win)
+            store.CountWin(3);
+        else
+            store.CountLoss();
+        QCOMPARE(ReadRecordFile(), counted);
+        RecordCounters countedShown = counted;
+        for (int* counter : {&countedShown.runWins, &countedShown.runLosses, &countedShown.totalWins,
+                             &countedShown.totalLosses, &countedShown.winTrySum})
+            *counter = std::max(*counter, 0);
+        QCOMPARE(CountersOf(store), countedShown);
+    }
+
     // Each count must be in the file the moment the call returns, for a
     // plain read() by anyone.
     void countsReachTheFileAtOnce()
@@ -272,18 +321,18 @@ private slots:
         QTest::newRow("a read") << "read";
         QTest::newRow("the close") << "close";
     }
-    // Held changes stay in memory, not tried and so not waiting, until a
-    // write of any kind takes them; the hold ends with that write.
+    // Changes made to be written after the paint stay in memory, not tried
+    // and so not waiting, until a write of any kind takes them; the hold
+    // ends with that write.
     void heldChangesWaitForTheirWrite()
     {
         QFETCH(QString, writtenBy);
         QVERIFY(WriteRecordFile({1, 1, 5, 4, 20}));
         RecordStore store;
         store.OpenRecord();
-        store.HoldWrites();
-        store.BeginRun();
-        store.CountWin(3);
-        store.CountLoss();
+        store.BeginRun(RecordWrite::AfterPaint);
+        store.CountWin(3, RecordWrite::AfterPaint);
+        store.CountLoss(RecordWrite::AfterPaint);
         QCOMPARE(ReadRecordFile(), (RecordCounters{1, 1, 5, 4, 20}));
         QVERIFY(!store.waiting().any());
 
