@@ -9,7 +9,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$here/build"
 configure=()
 
-build_packages=(g++ cmake make qt6-base-dev libfontconfig-dev fonts-ipafont-gothic)
+build_packages=(g++ cmake make qt6-base-dev libfontconfig-dev libxcb1-dev fonts-ipafont-gothic)
 test_packages=(xvfb xauth xdotool x11-utils libx11-dev libxext-dev desktop-file-utils appstream
                appstream-compose imagemagick librsvg2-bin dbus at-spi2-core python3-pyatspi
                fonts-dejavu-core libglib2.0-bin qt6-wayland weston

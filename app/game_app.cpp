@@ -23,6 +23,7 @@ CGameApp::CGameApp(int& argc, char** argv) : CWinApp(argc, argv)
 // is nothing left to run, so no event loop follows.
 bool CGameApp::InitInstance()
 {
+    sessionEnd_.WatchDisplay();
     Enable3dControlsStatic();
     CGameDlg game(round_, record_, score_, manual_);
     SetMainWindow(&game);

@@ -1,6 +1,7 @@
 // The application: the objects that live for the whole run, and start-up.
 #pragma once
 
+#include "app/session_end.h"
 #include "windows/manual_dlg.h"
 #include "record/record_store.h"
 #include "game/round.h"
@@ -26,4 +27,6 @@ private:
     RecordStore record_;
     CScoreDlg score_{record_};
     CManualDlg manual_;
+    // A logout, a hang-up or a lost display writes what waits for the file.
+    SessionEnd sessionEnd_{this, [this] { record_.CloseRecord(); }};
 };

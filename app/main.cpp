@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "app/game_app.h"
+#include "app/session_end.h"
 #include "app/start_up.h"
 
 #include <unistd.h>
@@ -86,6 +87,9 @@ int main(int argc, char** argv)
         DescriptorStream err(STDERR_FILENO);
         return RefuseWithoutDisplay(err);
     }
+    // Before any thread starts, so that every thread leaves them to the
+    // application's SessionEnd.
+    BlockSessionEndSignals();
     FontConfigurationReader fonts;  // while the toolkit connects to the display
     ToolkitArguments toolkitArguments(argv[0], platforms);
     std::optional<CGameApp> app;
