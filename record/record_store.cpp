@@ -32,8 +32,7 @@ enum Counter { kRunWins, kRunLosses, kTotalWins, kTotalLosses, kWinTrySum };
 // pending for the next write.
 constexpr int kInterruptedTries = 16;
 
-// Between two tries of a lock held by someone else.
-constexpr auto kLockRetryPause = std::chrono::milliseconds(5);
+constexpr auto kLockRetryPause = RecordStore::kLockRetryPause;
 
 // Counters stop at the ends of their range instead of wrapping round.
 std::int32_t Saturated(std::int64_t value)

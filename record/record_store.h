@@ -93,6 +93,9 @@ public:
     // window's thread. Changes that cannot wait longer stay pending, so a
     // longer wait would buy nothing.
     static constexpr std::chrono::milliseconds kLockPatience{250};
+    // Between two tries of a lock held by someone else, so that a wait
+    // sleeps instead of spinning on the window's thread.
+    static constexpr std::chrono::milliseconds kLockRetryPause{5};
 
     explicit RecordStore(RecordWriteCalls calls = {}, std::chrono::milliseconds lockPatience = kLockPatience);
     ~RecordStore();  // closes, like CloseRecord

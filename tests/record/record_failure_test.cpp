@@ -125,7 +125,7 @@ private slots:
         QTest::newRow("given to another user") << "give away" << Kind::OtherOwner << counted;
     }
     // The store opens, counts once, then loses its file. The next counts go
-    // on in memory, are reported, and reach no file at all.
+    // on in memory, are reported, counted as lost, and reach no file at all.
     void fileChangedUnderLiveStore()
     {
         QFETCH(QString, action);
@@ -158,6 +158,12 @@ private slots:
         store.CountLoss();
         QCOMPARE(CountersOf(store), (RecordCounters{2, 1, 7, 4, 30}));
         QCOMPARE(store.failure().kind, reason);
+        // Both rounds since the loss are named as lost with the file, the
+        // one that found it gone and the one after, also past the close.
+        QCOMPARE(store.lost().rounds, 2);
+        store.CloseRecord();
+        QCOMPARE(store.lost().rounds, 2);
+        QVERIFY(!store.lost().clear);
 
         QCOMPARE(DescriptorBytes(opened.get()), openedAfterDamage);
         QCOMPARE(ReadFileBytes(), nameAfter);

@@ -190,6 +190,15 @@ bool FillUp(const char* name)
     return full;
 }
 
+// The tries of the record's lock, taken or not.
+int lockTries = 0;
+
+int CountedLock(int fd, struct flock* region)
+{
+    ++lockTries;
+    return SetRecordLock(fd, region);
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(LockKind)
@@ -258,6 +267,60 @@ private slots:
         RecordStore other;
         other.OpenRecord();
         QCOMPARE(CountersOf(other), fileAfter);
+    }
+
+    // A lock held for the whole patience is tried again after a pause each
+    // time, not in a loop that keeps the window's thread busy: however slow
+    // the machine, a pause of its own between tries leaves room for at most
+    // patience / pause + 1 of them, and one more try without waiting reads
+    // the record it holds, where a spinning loop makes thousands.
+    void lockWaitPausesBetweenTries()
+    {
+        QVERIFY(WriteRecordFile({0, 0, 4, 2, 12}));
+        RecordStore store({.setLock = CountedLock}, RecordStore::kLockPatience);
+        store.OpenRecord();
+        store.BeginRun();
+        LockHolder holder(LockKind::Write);
+        QVERIFY(holder.held());
+        lockTries = 0;
+        store.CountWin(5);
+        QCOMPARE(store.failure().kind, Kind::CannotLock);
+        const int mostTries = static_cast<int>(RecordStore::kLockPatience / RecordStore::kLockRetryPause) + 2;
+        QVERIFY2(lockTries >= 2 && lockTries <= mostTries,
+                 qPrintable(QStringLiteral("%1 tries, at most %2 expected").arg(lockTries).arg(mostTries)));
+    }
+
+    void clearWhileRoundsWait_data()
+    {
+        QTest::addColumn<QString>("then");  // what comes after the clear
+        QTest::newRow("the lock stays held to the close") << "close";
+        QTest::newRow("a round after the clear") << "round";
+    }
+    // Rounds that wait for the file go with a clear made after them: the
+    // clear sets their counters to 0 wherever the file stands, so only the
+    // clear is left to save, and only what came after it is named.
+    void clearWhileRoundsWait()
+    {
+        QFETCH(QString, then);
+        const QByteArray before = EncodeRecord({0, 0, 4, 2, 12});
+        QVERIFY(WriteFileBytes(before));
+        RecordStore store({}, kTestLockPatience);
+        store.OpenRecord();
+        store.BeginRun();
+        LockHolder holder(LockKind::Write);
+        QVERIFY(holder.held());
+        store.CountWin(5);
+        store.CountLoss();
+        QCOMPARE(store.waiting().rounds, 2);
+        store.ClearRecord();
+        QCOMPARE(store.waiting().rounds, 0);
+        QVERIFY(store.waiting().clear);
+        if (then == "round")
+            store.CountLoss();
+        store.CloseRecord();
+        QCOMPARE(store.waiting().rounds, then == "round" ? 1 : 0);
+        QVERIFY(store.waiting().clear);
+        QCOMPARE(ReadFileBytes(), before);
     }
 
     void lockHeldForTheWholeRun_data()
