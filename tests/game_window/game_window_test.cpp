@@ -340,6 +340,9 @@ private slots:
     void recordLockedByAnotherProgram();
     void lockHeldWhileARoundEnds();
     void recordCutShortWhileOpen();
+    void roundsAfterTheFileIsGivenUp_data();
+    void roundsAfterTheFileIsGivenUp();
+    void clearWhileRoundsWait();
     void roundShownBeforeItsFlush_data();
     void roundShownBeforeItsFlush();
     void startFlushesAfterTheFirstPaint_data();
@@ -1005,6 +1008,81 @@ void GameWindowTest::recordCutShortWhileOpen()
     QVERIFY(session.askedOverWindow().front());
     QCOMPARE(shown, QStringList({Utf8("1勝 0敗"), Utf8("1勝 0敗"), Utf8("1.000000 回")}));
     QCOMPARE(ReadFileBytes(), QByteArray());
+}
+
+void GameWindowTest::roundsAfterTheFileIsGivenUp_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("replaced") << "replace";
+    QTest::newRow("deleted") << "delete";
+}
+
+// NumApp.dat is replaced or deleted mid-game, and three more rounds are
+// played. The round that finds it gone says so; the game's end names all
+// four rounds as not saved, because the file was given up.
+void GameWindowTest::roundsAfterTheFileIsGivenUp()
+{
+    QFETCH(QString, damage);
+    Session session;
+    session.Play([&] {
+        QTRY_COMPARE(ReadFileBytes().size(), kRecordSize);
+        if (damage == "replace") {
+            QVERIFY(WriteFileBytes(EncodeRecord({7, 7, 7, 7, 7}), "new.dat"));
+            QCOMPARE(::rename("new.dat", "NumApp.dat"), 0);
+        } else {
+            QCOMPARE(::unlink("NumApp.dat"), 0);
+        }
+        for (const char* secret : {"1234", "5678", "1234", "5678"}) {
+            if (!session.Enabled(IDC_TRY))
+                session.Click(IDC_NEXT_GAME);
+            session.EnterBoard(secret);
+            session.Click(IDC_TRY);
+            QCOMPARE(session.Text(IDC_RESULT), Utf8("大当り"));
+        }
+        QCOMPARE(session.asked().size(), std::size_t{1});
+        session.Click(IDOK);
+    });
+    const QString reason = u'\n' + QDir::current().absoluteFilePath(QStringLiteral("NumApp.dat"))
+                           + Utf8("：ファイルが削除されたか置き換えられました");
+    QCOMPARE(session.asked().size(), std::size_t{2});
+    QCOMPARE(session.asked()[0].text, Utf8(kTextCountNotSaved) + reason);
+    QCOMPARE(session.asked()[1].text,
+             Utf8("成績ファイル NumApp.dat が使えなくなったため、4ゲーム分の成績は保存されませんでした。") + reason);
+    QVERIFY(session.askedOverWindow()[1]);
+}
+
+// Rounds wait behind another program's lock when the player clears the
+// score: they are cleared with it, so the game's end names the clear alone.
+void GameWindowTest::clearWhileRoundsWait()
+{
+    QVERIFY(WriteRecordFile({0, 0, 2, 1, 7}));
+    Session session;
+    session.Play([&] {
+        QTRY_COMPARE(ReadRecordFile(), (RecordCounters{0, 0, 2, 1, 7}));
+        const HeldLock writer(F_WRLCK);
+        QVERIFY(writer.held());
+        session.EnterBoard("1234");
+        session.Click(IDC_TRY);
+        QCOMPARE(session.asked().size(), std::size_t{1});
+        {
+            session.AnswerNext(IDYES);
+            const NextWindow inScore(
+                [&](QWidget& box) {
+                    QTest::mouseClick(ButtonTitled(&box, Utf8("成績をクリア")), Qt::LeftButton);
+                    QTest::mouseClick(ButtonTitled(&box, QStringLiteral("OK")), Qt::LeftButton);
+                },
+                QStringLiteral("the score window"));
+            session.Click(IDC_SCORE);
+        }
+        session.Click(IDOK);
+    });
+    const QString reason = u'\n' + QDir::current().absoluteFilePath(QStringLiteral("NumApp.dat"))
+                           + Utf8("：ファイルがほかのプログラムに使われています");
+    QCOMPARE(session.asked().size(), std::size_t{3});
+    QCOMPARE(session.asked()[0].text, Utf8(kTextCountWaiting) + reason);
+    QCOMPARE(session.asked()[1].text, Utf8(kTextClearQuestion));
+    QCOMPARE(session.asked()[2].text, Utf8(kTextClearNotSaved) + reason);
+    QCOMPARE(ReadRecordFile(), (RecordCounters{0, 0, 2, 1, 7}));
 }
 
 // What happens around a slow disk's flushes, in the order it happens: the
