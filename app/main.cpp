@@ -87,6 +87,10 @@ int main(int argc, char** argv)
         DescriptorStream err(STDERR_FILENO);
         return RefuseWithoutDisplay(err);
     }
+    if (const std::string problem = ScaleFactorProblem(std::getenv("QT_SCALE_FACTOR")); !problem.empty()) {
+        DescriptorStream err(STDERR_FILENO);
+        return RefuseDisplaySetting(problem, err);
+    }
     // Before any thread starts, so that every thread leaves them to the
     // application's SessionEnd.
     BlockSessionEndSignals();
@@ -98,10 +102,16 @@ int main(int argc, char** argv)
         app.emplace(toolkitArguments.argc(), toolkitArguments.argv());
     }
     fonts.Wait();
+    // Before the fonts box, which such a display would never show either.
+    if (const std::string problem = ScreenProblemNow(); !problem.empty()) {
+        DescriptorStream err(STDERR_FILENO);
+        return RefuseDisplaySetting(problem, err);
+    }
     if (const QStringList missing = MissingJapaneseFonts(); !missing.isEmpty()) {
         DescriptorStream err(STDERR_FILENO);
         return RefuseWithoutFonts(missing, err);
     }
+
     // Before the window is built, as building it opens the record.
     if (line.recordFolder)
         app->KeepRecordIn(*line.recordFolder);

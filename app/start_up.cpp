@@ -1,14 +1,19 @@
 #include "app/start_up.h"
 
+#include "dialogs/dialog_units.h"
 #include "dialogs/gdi.h"
 #include "dialogs/win_app.h"
+#include "resources/resources.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -203,5 +208,70 @@ int RefuseWithoutFonts(const QStringList& missing, std::ostream& err)
     };
     err << "numapp: " << lines.join(u' ').toStdString() << std::endl;
     AfxMessageBox(lines.join(u'\n'), MessageIcon::Exclamation, MessageButtons::Ok);
+    return 1;
+}
+
+namespace {
+
+constexpr char kShowsNothing[] = "; 数当てゲーム would show no window";
+
+std::string ScaleFactorSetting(const char* scaleFactor)
+{
+    return "QT_SCALE_FACTOR=" + Quoted(scaleFactor);
+}
+
+}  // namespace
+
+std::string ScaleFactorProblem(const char* scaleFactor)
+{
+    // Unset or empty, the toolkit takes no factor; like it, space around
+    // the number is allowed.
+    if (!IsSet(scaleFactor))
+        return {};
+    std::string_view text = scaleFactor;
+    constexpr std::string_view kSpace = " \t\n\v\f\r";
+    text.remove_prefix(std::min(text.find_first_not_of(kSpace), text.size()));
+    text.remove_suffix(text.size() - std::min(text.find_last_not_of(kSpace) + 1, text.size()));
+    double factor = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), factor);
+    const bool whole = error == std::errc() && end == text.data() + text.size();
+    if (!whole || !std::isfinite(factor) || factor <= 0)
+        return "numapp: " + ScaleFactorSetting(scaleFactor) + " is not a number above 0" + kShowsNothing;
+    return {};
+}
+
+std::string ScreenProblem(std::string_view platform, QSize window, const QList<QSize>& screens,
+                          const char* scaleFactor)
+{
+    // The minimal platform draws into memory that no one sees and takes no
+    // input: its windows can never be answered, so the game would never end.
+    if (platform == "minimal")
+        return "numapp: the Qt platform \"minimal\" has no screen to show a window on; "
+               "数当てゲーム needs a graphical desktop to run";
+    const bool fits = std::any_of(screens.begin(), screens.end(), [&](QSize screen) {
+        return window.width() <= screen.width() && window.height() <= screen.height();
+    });
+    if (fits)
+        return {};
+    std::string line = "numapp: the game's window is larger than every screen";
+    if (IsSet(scaleFactor))
+        line += " at " + ScaleFactorSetting(scaleFactor);
+    return line + kShowsNothing;
+}
+
+std::string ScreenProblemNow()
+{
+    const DialogTemplate* game = FindDialogTemplate(IDD_GAME);
+    const QSize window = DialogUnits::ForFont(DialogFont(*game)).ToPixels(0, 0, game->cx, game->cy).size();
+    QList<QSize> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens << screen->availableGeometry().size();
+    return ScreenProblem(QGuiApplication::platformName().toStdString(), window, screens,
+                         std::getenv("QT_SCALE_FACTOR"));
+}
+
+int RefuseDisplaySetting(const std::string& line, std::ostream& err)
+{
+    err << line << std::endl;
     return 1;
 }

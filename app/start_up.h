@@ -3,6 +3,8 @@
 // display and the Japanese fonts its windows are drawn in.
 #pragma once
 
+#include <QList>
+#include <QSize>
 #include <QStringList>
 #include <QtGlobal>
 
@@ -101,3 +103,24 @@ QStringList MissingJapaneseFonts();
 // on standard error and in a message box worded so that it reads without
 // those fonts; returns the exit status, 1.
 int RefuseWithoutFonts(const QStringList& missing, std::ostream& err);
+
+// Display settings that would leave the game with no window anyone can
+// see, each refused at start with one line on standard error and status 1
+// instead of a window that never shows, a process that never ends or a
+// window of gigabytes. Each returns that line, or an empty string when the
+// setting is fine.
+//
+// Before the application object: QT_SCALE_FACTOR (`scaleFactor`, null when
+// unset) must be a number above 0, written whole.
+std::string ScaleFactorProblem(const char* scaleFactor);
+// Once the application object is made: the platform must show windows (the
+// minimal one shows none), and a window of `window` pixels must fit on one
+// of the `screens` (their available sizes, in the same pixels).
+std::string ScreenProblem(std::string_view platform, QSize window, const QList<QSize>& screens,
+                          const char* scaleFactor);
+// ScreenProblem for this process: its platform, its screens and the game
+// window's size.
+std::string ScreenProblemNow();
+
+// Prints `line` on `err` and returns the exit status, 1.
+int RefuseDisplaySetting(const std::string& line, std::ostream& err);

@@ -188,6 +188,29 @@ expect_status 1
 expect_stream "$err" "$no_x;$needs"
 [ ! -e "$work/no_display_from_launcher/data" ] || fail "the record folder was made"
 
+# Display settings that would show nothing: one line, exit status 1, before
+# any window or NumApp.dat. The offscreen platform's one screen is 800x600.
+shows_nothing='; 数当てゲーム would show no window'
+setting_failures=(
+    "scale_zero|QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=0|numapp: QT_SCALE_FACTOR=\"0\" is not a number above 0$shows_nothing"
+    "scale_negative|QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=-1.5|numapp: QT_SCALE_FACTOR=\"-1.5\" is not a number above 0$shows_nothing"
+    "scale_junk|QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=big|numapp: QT_SCALE_FACTOR=\"big\" is not a number above 0$shows_nothing"
+    "scale_number_and_junk|QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2x|numapp: QT_SCALE_FACTOR=\"2x\" is not a number above 0$shows_nothing"
+    "scale_infinite|QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=inf|numapp: QT_SCALE_FACTOR=\"inf\" is not a number above 0$shows_nothing"
+    "scale_too_large|QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=100|numapp: the game's window is larger than every screen at QT_SCALE_FACTOR=\"100\"$shows_nothing"
+    "scale_just_too_large|QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=3|numapp: the game's window is larger than every screen at QT_SCALE_FACTOR=\"3\"$shows_nothing"
+    "platform_minimal|QT_QPA_PLATFORM=minimal|numapp: the Qt platform \"minimal\" has no screen to show a window on; 数当てゲーム needs a graphical desktop to run"
+)
+for failure in "${setting_failures[@]}"; do
+    IFS='|' read -r name settings line <<<"$failure"
+    # shellcheck disable=SC2086  # the settings are split on purpose
+    run_case "$name" $settings --
+    expect_status 1
+    expect_empty "$out"
+    grep -v '^QStandardPaths: ' "$err" >"$err.own"
+    expect_stream "$err.own" "$line"
+done
+
 installed_game=$game
 if has_qt_wayland "$platforms"; then
     run_display_failures ""

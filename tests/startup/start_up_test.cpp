@@ -68,6 +68,11 @@ private slots:
     void thisMachineHasTheJapaneseFonts();
     void refusalWithoutFontsNamesThePackage_data();
     void refusalWithoutFontsNamesThePackage();
+    void scaleFactorMustBeANumberAboveZero_data();
+    void scaleFactorMustBeANumberAboveZero();
+    void windowMustFitAScreen_data();
+    void windowMustFitAScreen();
+    void offscreenWindowFitsItsScreen();
 };
 
 void StartUpTest::noDisplayLineNamesWhatWasTried_data()
@@ -264,6 +269,77 @@ void StartUpTest::refusalWithoutFontsNamesThePackage()
     // Standard error gets the same words, on one line.
     const QString line = "numapp: " + QString(shown->text).replace(u'\n', u' ') + '\n';
     QCOMPARE(QString::fromStdString(err.str()), line);
+}
+
+void StartUpTest::scaleFactorMustBeANumberAboveZero_data()
+{
+    QTest::addColumn<QString>("factor");  // "(unset)" for none
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("unset") << "(unset)" << false;
+    QTest::newRow("empty, as unset") << "" << false;
+    QTest::newRow("1") << "1" << false;
+    QTest::newRow("1.25") << "1.25" << false;
+    QTest::newRow("spaces around") << " 2 " << false;
+    QTest::newRow("tiny but above 0") << "0.01" << false;
+    QTest::newRow("0") << "0" << true;
+    QTest::newRow("-0") << "-0" << true;
+    QTest::newRow("negative") << "-1" << true;
+    QTest::newRow("a word") << "big" << true;
+    QTest::newRow("a number with junk") << "2x" << true;
+    QTest::newRow("a comma for the point") << "1,5" << true;
+    QTest::newRow("hexadecimal") << "0x2" << true;
+    QTest::newRow("infinite") << "inf" << true;
+    QTest::newRow("not a number") << "nan" << true;
+    QTest::newRow("past the range of double") << "1e400" << true;
+}
+
+void StartUpTest::scaleFactorMustBeANumberAboveZero()
+{
+    QFETCH(QString, factor);
+    QFETCH(bool, refused);
+    const QByteArray bytes = factor.toUtf8();
+    const std::string line = ScaleFactorProblem(factor == "(unset)" ? nullptr : bytes.constData());
+    QCOMPARE(!line.empty(), refused);
+    if (refused)
+        QCOMPARE(QString::fromStdString(line), "numapp: QT_SCALE_FACTOR=\"" + factor
+                                                   + "\" is not a number above 0; 数当てゲーム would show no window");
+}
+
+void StartUpTest::windowMustFitAScreen_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QList<QSize>>("screens");
+    QTest::addColumn<bool>("refused");
+    const QSize exact(400, 300);
+    QTest::newRow("one screen, room to spare") << "xcb" << QList<QSize>{{1024, 768}} << false;
+    QTest::newRow("one screen, exactly the window") << "xcb" << QList<QSize>{exact} << false;
+    QTest::newRow("a pixel too narrow") << "xcb" << QList<QSize>{{399, 768}} << true;
+    QTest::newRow("a pixel too low") << "wayland" << QList<QSize>{{1024, 299}} << true;
+    QTest::newRow("two screens, the second fits") << "xcb" << QList<QSize>{{200, 900}, {500, 300}} << false;
+    QTest::newRow("two screens, neither fits alone") << "xcb" << QList<QSize>{{200, 900}, {900, 200}} << true;
+    QTest::newRow("no screen") << "xcb" << QList<QSize>{} << true;
+    QTest::newRow("minimal") << "minimal" << QList<QSize>{{1024, 768}} << true;
+    QTest::newRow("offscreen") << "offscreen" << QList<QSize>{{800, 600}} << false;
+}
+
+void StartUpTest::windowMustFitAScreen()
+{
+    QFETCH(QString, platform);
+    QFETCH(QList<QSize>, screens);
+    QFETCH(bool, refused);
+    const std::string line = ScreenProblem(platform.toStdString(), QSize(400, 300), screens, "2");
+    QCOMPARE(!line.empty(), refused);
+    if (refused && platform != "minimal")
+        QCOMPARE(QString::fromStdString(line), QString::fromUtf8("numapp: the game's window is larger than every "
+                                                                 "screen at QT_SCALE_FACTOR=\"2\"; 数当てゲーム "
+                                                                 "would show no window"));
+}
+
+// The tests' own platform: the game's window fits on its screen.
+void StartUpTest::offscreenWindowFitsItsScreen()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+    QCOMPARE(QString::fromStdString(ScreenProblemNow()), QString());
 }
 
 NUMAPP_TEST_MAIN(CWinApp, StartUpTest)
