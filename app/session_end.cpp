@@ -120,7 +120,7 @@ void SessionEnd::ReadSignal()
     sigaddset(&only, number);
     std::raise(number);  // pending, as the signal is still blocked here
     pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-    std::_Exit(128 + number);  // not reached: the signal ends the process
+    std::abort();  // not reached: the signal ends the process
 }
 
 // The toolkit's X11 plugin reports a broken connection with a warning and
