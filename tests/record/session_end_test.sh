@@ -2,7 +2,7 @@
 # The real game on an Xvfb of its own, ended from outside the way a desktop
 # session ends it: SIGTERM, SIGHUP or SIGINT, or the X server dying. A
 # round's count waits behind another program's lock (a child holding a
-# classic fcntl lock); the lock is let go just before the end, or never.
+# classic fcntl lock); the lock is let go as the end begins, or never.
 # What waited must be in the file when the lock was let go, nothing else may
 # change when it was not, the file stays whole, a round in play is never
 # counted, and the game ends as such an end should: by that signal, or with
@@ -108,28 +108,43 @@ with open(sys.argv[2], "w") as out:
     wait_for game_window_focused || { fail "no focused game window; $(cat "$dir.err")"; return 1; }
 }
 
-box_shown() { xdotool search --onlyvisible --pid "$game_pid" --name '^numapp$' >/dev/null 2>&1; }
-manual_shown() { xdotool search --onlyvisible --pid "$game_pid" --name '^説明書$' >/dev/null 2>&1; }
+# Whether a window named NAME has the keyboard: a box or window opened over
+# the game's, which takes it. (A search by name would match the game's own
+# window too, by its class "numapp".)
+focus_named() {
+    local focus
+    focus=$(xdotool getwindowfocus 2>/dev/null) && [ "$focus" != "$window" ] &&
+        [ "$(xdotool getwindowname "$focus" 2>/dev/null)" = "$1" ]
+}
+box_shown() { focus_named numapp; }
+manual_shown() { focus_named 説明書; }
 game_ended() { test -s "$1.end"; }
 
-# Ends the game of DIR as END says and waits for the wrapper to see it end.
+# Ends the game of DIR as HOW says, then, when LOCK is "released", lets the
+# lock go at once, well within the game's patience; waits for the wrapper to
+# see the game end, and lets the lock go in any case.
 end_game() {
-    local dir=$1 how=$2
+    local dir=$1 how=$2 lock=${3:-none}
     if [ "$how" = xvfb ]; then
-        stop "$xvfb_pid"
-        xvfb_pid=
+        kill "$xvfb_pid"
     else
         kill -s "$how" "$game_pid"
     fi
+    [ "$lock" = released ] && release_lock
     wait_for game_ended "$dir" || { fail "the game did not end after $how"; kill -KILL "$game_pid"; }
+    release_lock
+    if [ "$how" = xvfb ]; then
+        stop "$xvfb_pid"
+        xvfb_pid=
+    fi
     wait "$wrapper_pid" 2>/dev/null
     game_pid=
 }
 
 lost_line() { echo "numapp: lost the connection to the graphical display \"$display\"; 数当てゲーム has ended"; }
 
-# NAME|LOCK|PLAY|END|RECORD: LOCK "released" lets the lock go just before
-# the end, "held" keeps it past the end, "none" takes none; PLAY "round"
+# NAME|LOCK|PLAY|END|RECORD: LOCK "released" lets the lock go just after
+# the end begins, "held" keeps it past the end, "none" takes none; PLAY "round"
 # plays a whole round (ten tries of 1234 at most), "try" leaves a round in
 # play after one try; END a signal's name or "xvfb" for the X server killed.
 cases=(
@@ -166,9 +181,7 @@ for entry in "${cases[@]}"; do
         xdotool key F1
         wait_for manual_shown || fail "the manual did not open"
     fi
-    [ "$lock" = released ] && release_lock
-    end_game "$dir" "$how"
-    release_lock
+    echo "before end: $(counters "$dir/NumApp.dat")"; end_game "$dir" "$how" "$lock"
     state=$(record_state "$dir/NumApp.dat")
     [ "$state" = "$want" ] || fail "the record is \"$state\", not \"$want\""
     ended=$(cat "$dir.end" 2>/dev/null)
