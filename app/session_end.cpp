@@ -11,12 +11,18 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace {
+
+// How long a thread of the toolkit that found the display lost waits for
+// the main thread to save and end the process: the record's lock patience
+// and ample time besides.
+constexpr auto kMainThreadGrace = std::chrono::seconds(3);
 
 sigset_t SessionEndSignals()
 {
@@ -135,8 +141,16 @@ void SessionEnd::MessageHandler(QtMsgType type, const QMessageLogContext& contex
     for (QObject* child : app ? app->children() : QObjectList())
         if ((self = dynamic_cast<SessionEnd*>(child)))
             break;
-    if (self && type != QtDebugMsg && QThread::currentThread() == app->thread() && DisplayLost())
-        self->EndForLostDisplay();
+    if (self && type != QtDebugMsg && DisplayLost()) {
+        if (QThread::currentThread() == app->thread())
+            self->EndForLostDisplay();
+        // The Wayland plugin's event thread finds the loss first: the record
+        // is the main thread's, so the main thread saves and ends the
+        // process, while this thread waits (for a while at most: the main
+        // thread may itself be waiting for it) instead of going on to exit().
+        QMetaObject::invokeMethod(self, [self] { self->EndForLostDisplay(); }, Qt::QueuedConnection);
+        std::this_thread::sleep_for(kMainThreadGrace);
+    }
     if (self && self->previous_) {
         self->previous_(type, context, message);
         return;

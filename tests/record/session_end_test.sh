@@ -9,10 +9,12 @@
 # status 1 and one line for a lost display. Then a count that waits reaches
 # the file on its own once the lock goes, with no further play; and a
 # `dbus-launch` planted in the record folder never runs, with an empty PATH
-# entry and no session bus.
+# entry and no session bus. Last, the Wayland compositor dying, on weston.
 set -uo pipefail
 
-game=$(realpath "${1:?usage: session_end_test.sh path/to/numapp}")
+usage='usage: session_end_test.sh path/to/numapp path/to/qt/plugins/platforms'
+game=$(realpath "${1:?$usage}")
+platforms=${2:?$usage}
 title='数あてゲーム'
 for tool in Xvfb xdotool python3; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 1; }
@@ -22,7 +24,8 @@ done
 . "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
 failures=0
 holder_pid=
-trap 'release_lock; cleanup' EXIT
+weston_pid=
+trap 'release_lock; stop "$weston_pid"; cleanup' EXIT
 case_name=
 
 fail() {
@@ -254,6 +257,61 @@ fi
 game_path=
 stop "$xvfb_pid"
 xvfb_pid=
+
+# The Wayland compositor dying: weston killed while the run's start waits
+# behind the lock, which is let go at once, or never. Without Qt's Wayland
+# plugin there is nothing to try.
+# shellcheck source=tests/support/qt_without_wayland.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../support/qt_without_wayland.sh"
+if command -v weston >/dev/null && has_qt_wayland "$platforms"; then
+    runtime=$work/wayland-runtime
+    mkdir -m 700 "$runtime"
+    wayland_cases=(
+        "weston_released|released|start"
+        "weston_held|held|$seeded"
+    )
+    for entry in "${wayland_cases[@]}"; do
+        IFS='|' read -r case_name lock want <<<"$entry"
+        echo "--- $case_name"
+        socket=numapp-$case_name
+        env -i PATH="$PATH" XDG_RUNTIME_DIR="$runtime" weston --backend=headless-backend.so --no-config \
+            --socket="$socket" --idle-time=0 >"$work/$case_name.weston" 2>&1 &
+        weston_pid=$!
+        wait_for test -S "$runtime/$socket" || { fail "weston did not start"; continue; }
+        dir="$work/$case_name"
+        mkdir -p "$dir"
+        read -ra seed <<<"$seeded"
+        python3 -c 'import struct, sys; open(sys.argv[1], "wb").write(struct.pack("<5i", *map(int, sys.argv[2:])))' \
+            "$dir/NumApp.dat" "${seed[@]}"
+        hold_lock "$dir/NumApp.dat"
+        sanitizers=()
+        for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+            [ -z "${!name:-}" ] || sanitizers+=("$name=${!name}")
+        done
+        (cd "$dir" && exec env -i PATH="$PATH" HOME="$work" LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$runtime" \
+            WAYLAND_DISPLAY="$socket" "${sanitizers[@]}" "$game") >"$dir.out" 2>"$dir.err" &
+        game_pid=$!
+        # The record is open once the window is being built.
+        record_open() { ls -l "/proc/$game_pid/fd" 2>/dev/null | grep -q "$dir/NumApp.dat"; }
+        wait_for record_open || fail "the game never opened its record: $(cat "$dir.err")"
+        kill "$weston_pid"
+        [ "$lock" = released ] && release_lock
+        status=0
+        wait "$game_pid" || status=$?
+        game_pid=
+        release_lock
+        stop "$weston_pid"
+        weston_pid=
+        line="numapp: lost the connection to the Wayland display \"$socket\"; 数当てゲーム has ended"
+        [ "$status" = 1 ] || fail "the game ended with status $status, not 1"
+        [ "$(cat "$dir.err")" = "$line" ] || fail "standard error is \"$(cat "$dir.err")\", not \"$line\""
+        state=$(record_state "$dir/NumApp.dat")
+        [ "$state" = "$want" ] || fail "the record is \"$state\", not \"$want\""
+        echo "[$case_name] ended with status $status, record $state"
+    done
+else
+    echo "weston or Qt's Wayland plugin is not installed: no Wayland compositor to lose"
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failures"
