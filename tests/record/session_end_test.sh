@@ -291,9 +291,23 @@ if command -v weston >/dev/null && has_qt_wayland "$platforms"; then
         (cd "$dir" && exec env -i PATH="$PATH" HOME="$work" LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$runtime" \
             WAYLAND_DISPLAY="$socket" "${sanitizers[@]}" "$game") >"$dir.out" 2>"$dir.err" &
         game_pid=$!
-        # The record is open once the window is being built.
-        record_open() { ls -l "/proc/$game_pid/fd" 2>/dev/null | grep -q "$dir/NumApp.dat"; }
-        wait_for record_open || fail "the game never opened its record: $(cat "$dir.err")"
+        # The start's write, after the first paint, waits for the lock in
+        # short sleeps and then gives up, back in the event loop's poll: seen
+        # in what the main thread waits in, so that no wait is under way
+        # when the compositor goes and what the file gets is the save's.
+        lock_wait_seen=
+        start_write_given_up() {
+            local waiting
+            waiting=$(cat "/proc/$game_pid/wchan" 2>/dev/null)
+            case $waiting in *nanosleep*) lock_wait_seen=yes ;; esac
+            [ -n "$lock_wait_seen" ] && [ "$waiting" = do_sys_poll ]
+        }
+        given_up=
+        for _ in $(seq 2000); do
+            start_write_given_up && { given_up=yes; break; }
+            sleep 0.01
+        done
+        [ -n "$given_up" ] || fail "the start's write was never seen waiting for the lock: $(cat "$dir.err")"
         kill "$weston_pid"
         [ "$lock" = released ] && release_lock
         status=0
