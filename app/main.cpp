@@ -87,7 +87,10 @@ int main(int argc, char** argv)
         DescriptorStream err(STDERR_FILENO);
         return RefuseWithoutDisplay(err);
     }
-    if (const std::string problem = ScaleFactorProblem(std::getenv("QT_SCALE_FACTOR")); !problem.empty()) {
+    std::string problem = PlatformProblem(platforms.platforms);
+    if (problem.empty())
+        problem = ScaleFactorProblem(std::getenv("QT_SCALE_FACTOR"));
+    if (!problem.empty()) {
         DescriptorStream err(STDERR_FILENO);
         return RefuseDisplaySetting(problem, err);
     }
@@ -103,9 +106,12 @@ int main(int argc, char** argv)
     }
     fonts.Wait();
     // Before the fonts box, which such a display would never show either.
+    // Nothing of the game exists yet, so the toolkit is not torn down: on
+    // the minimal platform, which it falls back to when the ones before it
+    // fail, its teardown leaves fontconfig's configuration unreleased.
     if (const std::string problem = ScreenProblemNow(); !problem.empty()) {
         DescriptorStream err(STDERR_FILENO);
-        return RefuseDisplaySetting(problem, err);
+        std::_Exit(RefuseDisplaySetting(problem, err));
     }
     if (const QStringList missing = MissingJapaneseFonts(); !missing.isEmpty()) {
         DescriptorStream err(STDERR_FILENO);

@@ -240,14 +240,22 @@ std::string ScaleFactorProblem(const char* scaleFactor)
     return {};
 }
 
+// The minimal platform draws into memory that no one sees and takes no
+// input: its windows can never be answered, so the game would never end.
+std::string PlatformProblem(std::string_view platforms)
+{
+    const std::string_view first = platforms.substr(0, platforms.find(';'));
+    if (first.substr(0, first.find(':')) != "minimal")
+        return {};
+    return "numapp: the Qt platform \"minimal\" has no screen to show a window on; "
+           "数当てゲーム needs a graphical desktop to run";
+}
+
 std::string ScreenProblem(std::string_view platform, QSize window, const QList<QSize>& screens,
                           const char* scaleFactor)
 {
-    // The minimal platform draws into memory that no one sees and takes no
-    // input: its windows can never be answered, so the game would never end.
-    if (platform == "minimal")
-        return "numapp: the Qt platform \"minimal\" has no screen to show a window on; "
-               "数当てゲーム needs a graphical desktop to run";
+    if (const std::string problem = PlatformProblem(platform); !problem.empty())
+        return problem;
     const bool fits = std::any_of(screens.begin(), screens.end(), [&](QSize screen) {
         return window.width() <= screen.width() && window.height() <= screen.height();
     });

@@ -113,8 +113,12 @@ int RefuseWithoutFonts(const QStringList& missing, std::ostream& err);
 // Before the application object: QT_SCALE_FACTOR (`scaleFactor`, null when
 // unset) must be a number above 0, written whole.
 std::string ScaleFactorProblem(const char* scaleFactor);
-// Once the application object is made: the platform must show windows (the
-// minimal one shows none), and a window of `window` pixels must fit on one
+// Before the application object: the platform the toolkit will take first
+// (the first of `platforms`, as chosen for -platform) must show windows; the
+// minimal one shows none.
+std::string PlatformProblem(std::string_view platforms);
+// Once the application object is made: the platform it took must show
+// windows (one that the toolkit fell back to, say), and a window of `window` pixels must fit on one
 // of the `screens` (their available sizes, in the same pixels).
 std::string ScreenProblem(std::string_view platform, QSize window, const QList<QSize>& screens,
                           const char* scaleFactor);

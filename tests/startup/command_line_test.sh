@@ -200,6 +200,7 @@ setting_failures=(
     "scale_too_large|QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=100|numapp: the game's window is larger than every screen at QT_SCALE_FACTOR=\"100\"$shows_nothing"
     "scale_just_too_large|QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=3|numapp: the game's window is larger than every screen at QT_SCALE_FACTOR=\"3\"$shows_nothing"
     "platform_minimal|QT_QPA_PLATFORM=minimal|numapp: the Qt platform \"minimal\" has no screen to show a window on; 数当てゲーム needs a graphical desktop to run"
+    "platform_minimal_fallen_back_to|QT_QPA_PLATFORM=xcb;minimal DISPLAY=:no-such|numapp: the Qt platform \"minimal\" has no screen to show a window on; 数当てゲーム needs a graphical desktop to run"
 )
 for failure in "${setting_failures[@]}"; do
     IFS='|' read -r name settings line <<<"$failure"

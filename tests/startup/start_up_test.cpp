@@ -73,6 +73,8 @@ private slots:
     void windowMustFitAScreen_data();
     void windowMustFitAScreen();
     void offscreenWindowFitsItsScreen();
+    void minimalPlatformFirstIsRefused_data();
+    void minimalPlatformFirstIsRefused();
 };
 
 void StartUpTest::noDisplayLineNamesWhatWasTried_data()
@@ -340,6 +342,26 @@ void StartUpTest::offscreenWindowFitsItsScreen()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
     QCOMPARE(QString::fromStdString(ScreenProblemNow()), QString());
+}
+
+void StartUpTest::minimalPlatformFirstIsRefused_data()
+{
+    QTest::addColumn<QString>("platforms");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("minimal") << "minimal" << true;
+    QTest::newRow("minimal with arguments") << "minimal:enable_fonts" << true;
+    QTest::newRow("minimal, then xcb") << "minimal;xcb" << true;
+    QTest::newRow("xcb, then minimal") << "xcb;minimal" << false;
+    QTest::newRow("minimalegl") << "minimalegl" << false;
+    QTest::newRow("offscreen") << "offscreen" << false;
+    QTest::newRow("left to the toolkit") << "" << false;
+}
+
+void StartUpTest::minimalPlatformFirstIsRefused()
+{
+    QFETCH(QString, platforms);
+    QFETCH(bool, refused);
+    QCOMPARE(!PlatformProblem(platforms.toStdString()).empty(), refused);
 }
 
 NUMAPP_TEST_MAIN(CWinApp, StartUpTest)
