@@ -83,23 +83,35 @@ std::string LostDisplayLine(const char* display, const char* waylandDisplay)
     return "numapp: lost the connection to " + lost + "; 数当てゲーム has ended";
 }
 
-SessionEnd::SessionEnd(QObject* application, std::function<void()> save)
-    : QObject(application),
-      signals_([] {
-          const sigset_t set = SessionEndSignals();
-          return ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-      }()),
-      notifier_(signals_, QSocketNotifier::Read),
-      save_(std::move(save))
+namespace {
+
+// A descriptor that reads the blocked signals. Without one they would
+// stay blocked for good, so they are let through again as they were.
+int OpenSignalReader()
 {
-    connect(&notifier_, &QSocketNotifier::activated, this, &SessionEnd::ReadSignal);
+    const sigset_t set = SessionEndSignals();
+    const int fd = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (fd < 0)
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    return fd;
+}
+
+}  // namespace
+
+SessionEnd::SessionEnd(QObject* application, std::function<void()> save)
+    : QObject(application), signals_(OpenSignalReader()), save_(std::move(save))
+{
+    if (signals_ < 0)
+        return;
+    notifier_.emplace(signals_, QSocketNotifier::Read);
+    connect(&*notifier_, &QSocketNotifier::activated, this, &SessionEnd::ReadSignal);
 }
 
 SessionEnd::~SessionEnd()
 {
     if (watching_)
         qInstallMessageHandler(previous_);
-    notifier_.setEnabled(false);
+    notifier_.reset();
     if (signals_ >= 0)
         ::close(signals_);
 }
@@ -161,7 +173,12 @@ void SessionEnd::MessageHandler(QtMsgType type, const QMessageLogContext& contex
 void SessionEnd::EndForLostDisplay()
 {
     save_();
-    const std::string line = LostDisplayLine(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")) + '\n';
+    // On Wayland the display lost is the compositor's, whatever DISPLAY says.
+    const bool wayland = IsWaylandPlatform(QGuiApplication::platformName().toStdString());
+    const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+    const std::string line = (wayland ? LostDisplayLine(nullptr, IsSet(waylandDisplay) ? waylandDisplay : "wayland-0")
+                                      : LostDisplayLine(std::getenv("DISPLAY"), nullptr))
+                             + '\n';
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
     // Not exit(): the toolkit, its connection broken, must not be torn down.

@@ -12,6 +12,7 @@
 #include <QSocketNotifier>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 // Blocks the three signals in the calling thread and so in every thread it
@@ -47,7 +48,7 @@ private:
     void EndForLostDisplay();
 
     int signals_;
-    QSocketNotifier notifier_;
+    std::optional<QSocketNotifier> notifier_;
     std::function<void()> save_;
     QtMessageHandler previous_ = nullptr;
     bool watching_ = false;
