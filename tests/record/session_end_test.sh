@@ -55,6 +55,24 @@ record_state() {
     esac
 }
 
+# Writes the seeded record into FILE: the state every case starts from.
+seed_record() {
+    local counters
+    read -ra counters <<<"$seeded"
+    python3 -c 'import struct, sys; open(sys.argv[1], "wb").write(struct.pack("<5i", *map(int, sys.argv[2:])))' \
+        "$1" "${counters[@]}"
+}
+
+# The sanitizers' options, for a game started with a clean environment:
+# sets the array sanitizers.
+keep_sanitizer_options() {
+    sanitizers=()
+    local name
+    for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+        [ -z "${!name:-}" ] || sanitizers+=("$name=${!name}")
+    done
+}
+
 # Holds a classic fcntl write lock on FILE's 20 bytes from another process
 # until release_lock, as another program would.
 hold_lock() {
@@ -84,10 +102,7 @@ start_game() {
     shift
     rm -f "$dir.pid" "$dir.end"
     mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
-    local sanitizers=() name
-    for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
-        [ -z "${!name:-}" ] || sanitizers+=("$name=${!name}")
-    done
+    keep_sanitizer_options
     (cd "$dir" && exec env -i PATH="${game_path:-$PATH}" HOME="$work" XDG_RUNTIME_DIR="$work/runtime" \
         DISPLAY="$display" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 "${sanitizers[@]}" python3 -c '
 import os, sys
@@ -167,9 +182,7 @@ for entry in "${cases[@]}"; do
     start_xvfb >/dev/null || { fail "Xvfb did not start"; continue; }
     dir="$work/$case_name"
     mkdir -p "$dir"
-    read -ra seed <<<"$seeded"
-    python3 -c 'import struct, sys; open(sys.argv[1], "wb").write(struct.pack("<5i", *map(int, sys.argv[2:])))' \
-        "$dir/NumApp.dat" "${seed[@]}"
+    seed_record "$dir/NumApp.dat"
     start_game "$dir" || { stop "$xvfb_pid"; continue; }
     started() { [ "$(record_state "$dir/NumApp.dat")" = start ]; }
     wait_for started || fail "the start was not written: $(counters "$dir/NumApp.dat")"
@@ -208,7 +221,7 @@ echo "--- $case_name"
 start_xvfb >/dev/null
 dir="$work/$case_name"
 mkdir -p "$dir"
-python3 -c 'import struct, sys; open(sys.argv[1], "wb").write(struct.pack("<5i", 3, 4, 10, 20, 60))' "$dir/NumApp.dat"
+seed_record "$dir/NumApp.dat"
 if start_game "$dir"; then
     wait_for started || fail "the start was not written"
     hold_lock "$dir/NumApp.dat"
@@ -280,14 +293,9 @@ if command -v weston >/dev/null && has_qt_wayland "$platforms"; then
         wait_for test -S "$runtime/$socket" || { fail "weston did not start"; continue; }
         dir="$work/$case_name"
         mkdir -p "$dir"
-        read -ra seed <<<"$seeded"
-        python3 -c 'import struct, sys; open(sys.argv[1], "wb").write(struct.pack("<5i", *map(int, sys.argv[2:])))' \
-            "$dir/NumApp.dat" "${seed[@]}"
+        seed_record "$dir/NumApp.dat"
         hold_lock "$dir/NumApp.dat"
-        sanitizers=()
-        for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
-            [ -z "${!name:-}" ] || sanitizers+=("$name=${!name}")
-        done
+        keep_sanitizer_options
         (cd "$dir" && exec env -i PATH="$PATH" HOME="$work" LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$runtime" \
             WAYLAND_DISPLAY="$socket" "${sanitizers[@]}" "$game") >"$dir.out" 2>"$dir.err" &
         game_pid=$!
