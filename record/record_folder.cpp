@@ -1,6 +1,7 @@
 #include "record/record_folder.h"
 
 #include <cerrno>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,6 +61,10 @@ bool UseRecordFolder(const std::string& folder, RecordStore& record)
         record.RefuseFile(failure, path);
         return false;
     }
-    record.UseFolder(fd, folder);
+    // The path the player is shown, should the file fail later: absolute,
+    // as the working directory may be anywhere.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+    record.UseFolder(fd, error ? folder : absolute.string());
     return true;
 }

@@ -1,6 +1,6 @@
 // The score record: the first 20 bytes of NumApp.dat in the current
-// directory. Every running copy reads and counts into the same file, so all
-// of them see one record, live.
+// directory, or in the record's folder when one is given. Every running copy
+// reads and counts into the same file, so all of them see one record, live.
 #pragma once
 
 #include <array>

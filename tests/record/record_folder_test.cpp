@@ -91,11 +91,14 @@ void RecordFolderTest::existingFolderIsUsedAsItIs()
                                                      | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
                                                      | QFile::ExeOther));
     RecordStore record;
-    QVERIFY(UseRecordFolder(QFile::encodeName(scratchPath() + "/data/numapp").toStdString(), record));
+    QVERIFY(UseRecordFolder("data/numapp", record));
     QCOMPARE(ModeOf("data/numapp"), mode_t{0755});
     record.OpenRecord();
     QVERIFY(record.persistent());
     QVERIFY(QFile::exists("data/numapp/NumApp.dat"));
+    // A folder named relative to the working directory is shown by its
+    // absolute path.
+    QCOMPARE(QString::fromStdString(record.path()), scratchPath() + "/data/numapp/NumApp.dat");
 }
 
 // Whoever may write to the record's folder may plant files there: the
