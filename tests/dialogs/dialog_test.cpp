@@ -3,6 +3,7 @@
 #include "dialogs/dialog.h"
 #include "dialogs/dialog_controls.h"
 #include "tests/support/dialog_items.h"
+#include "tests/support/face_files.h"
 #include "dialogs/dialog_units.h"
 #include "dialogs/gdi.h"
 #include "tests/support/modal_steps.h"
@@ -290,7 +291,7 @@ void DialogTest::templateFontUnitsArePlausible()
 
     TestDlg dialog;
     RunModal(dialog, [&] {
-        QCOMPARE(QFontInfo(dialog.window()->font()).family(), QStringLiteral("IPAPGothic"));
+        QVERIFY(DrawnFromFamily(dialog.window()->font(), QStringLiteral("IPAPGothic")));
         QCOMPARE(dialog.window()->font().pixelSize(), 12);
     });
 }
