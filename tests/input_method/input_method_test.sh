@@ -30,8 +30,22 @@ for program in "$panel" "$memory_config"; do
     [ -x "$program" ] || { echo "$program is not installed (ibus)"; exit 1; }
 done
 
+# As nobody the test may not reach the build tree (a clone in /root, say), so
+# it runs from a copy of the two programs and the test scripts it uses.
 if [ "$(id -u)" -eq 0 ]; then
-    exec setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$0" "$game" "$probe"
+    stage=$(mktemp -d)
+    trap 'rm -rf "$stage"' EXIT
+    mkdir -p "$stage/tests/input_method" "$stage/tests/support"
+    cp "$game" "$probe" "$stage/"
+    cp "${BASH_SOURCE[0]}" "$stage/tests/input_method/"
+    cp "$here/../xvfb.sh" "$stage/tests/"
+    cp "$here/../support/make_locales.sh" "$stage/tests/support/"
+    chmod -R a+rX "$stage"
+    status=0
+    setpriv --reuid=nobody --regid=nogroup --clear-groups -- \
+        "$stage/tests/input_method/$(basename "${BASH_SOURCE[0]}")" "$stage/$(basename "$game")" \
+        "$stage/$(basename "$probe")" || status=$?
+    exit "$status"
 fi
 
 # shellcheck source=tests/xvfb.sh
