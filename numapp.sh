@@ -17,6 +17,8 @@ test_packages=(xvfb xauth xdotool x11-utils libx11-dev libxext-dev desktop-file-
 package_packages=(dpkg-dev debhelper lintian)
 # The screen reader orca_test plays the game with by ear, and its voice.
 test_packages+=(orca speech-dispatcher-espeak-ng)
+# The Japanese input method input_method_test plays the game under.
+test_packages+=(ibus ibus-mozc)
 
 install_missing() {
     local missing=() package

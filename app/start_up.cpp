@@ -1,11 +1,11 @@
 #include "app/start_up.h"
 
 #include "dialogs/dialog_units.h"
+#include "dialogs/face_tables.h"
 #include "dialogs/gdi.h"
 #include "dialogs/win_app.h"
 #include "resources/resources.h"
 
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -185,13 +185,14 @@ void FontConfigurationReader::Wait()
 
 QStringList MissingJapaneseFonts()
 {
-    // Looked up in the list of installed families, which the windows need
-    // anyway: hasFamily() would first have fontconfig resolve each name as
-    // an alias, a million instructions a name at start-up.
-    const QStringList installed = QFontDatabase::families();
+    // Asked of fontconfig by every name it lists for a face: the font
+    // database's families carry one name each, the one the locale puts
+    // first ("IPAゴシック" under a Japanese one). hasFamily() would have
+    // fontconfig resolve each name as an alias, a million instructions a
+    // name at start-up; a listing takes next to nothing.
     QStringList missing;
     for (const char* family : {kGothicFamily, kProportionalGothicFamily}) {
-        if (!installed.contains(QString::fromLatin1(family), Qt::CaseInsensitive))
+        if (ListedFaces(QString::fromLatin1(family)).empty())
             missing << QString::fromLatin1(family);
     }
     return missing;

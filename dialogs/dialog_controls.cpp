@@ -142,9 +142,27 @@ Qt::FocusPolicy FocusFor(unsigned style)
     return (style & kTabStop) ? Qt::StrongFocus : Qt::ClickFocus;
 }
 
+// A list of lines to read, never to write in. No control of the windows
+// takes text, so none takes an input method: a Japanese one switched to
+// kana would otherwise compose the game's keys (digits, S, T, Enter,
+// Escape) into text and show its candidate window. Buttons and labels
+// never take one; a list view does while its current line is editable,
+// which this one says it never is, whatever its lines.
+class ListBox : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override
+    {
+        if (query == Qt::ImEnabled)
+            return false;
+        return QListWidget::inputMethodQuery(query);
+    }
+};
+
 QWidget* CreateListBox(unsigned style, QWidget* parent)
 {
-    auto* list = new QListWidget(parent);
+    auto* list = new ListBox(parent);
     list->setSortingEnabled(false);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setUniformItemSizes(true);

@@ -1,5 +1,6 @@
 #include "dialogs/dialog_units.h"
 
+#include "dialogs/gdi.h"
 #include "resources/resources.h"
 
 #include <QFontMetrics>
@@ -15,8 +16,8 @@ int MulDiv(int number, int numerator, int denominator)
 
 QFont DialogFont(const DialogTemplate& dialog)
 {
-    // Named by its substitute, as CFont does, to skip Qt's fallback search.
-    QFont font(QFont::substitute(QString::fromUtf8(dialog.fontFace)));
+    // Named as CFont names its faces, to skip Qt's fallback search.
+    QFont font(FamilyForFace(QString::fromUtf8(dialog.fontFace)));
     font.setPixelSize(MulDiv(dialog.pointSize, 96, 72));
     return font;
 }

@@ -78,27 +78,36 @@ std::optional<FaceWidth> FaceWidthFromFile(const QString& path)
     return FaceWidthFromTables(ReadTable(file, directory, "OS/2", 4), ReadTable(file, directory, "head", 20));
 }
 
-std::optional<FaceWidth> SingleFaceWidth(const QString& family)
+std::vector<ListedFace> ListedFaces(const QString& family)
 {
     const std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
     const QByteArray name = family.toUtf8();
     FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
-    const std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr));
+    const std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(
+        FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, nullptr));
     const std::unique_ptr<FcFontSet, FontSetDeleter> fonts(FcFontList(nullptr, pattern.get(), objects.get()));
-    if (!fonts || fonts->nfont < 1)
-        return std::nullopt;
-    // One face may be listed under several names (a link to it, say).
-    QString face;
-    for (int i = 0; i < fonts->nfont; ++i) {
+    std::vector<ListedFace> faces;
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        // A face whose file cannot be named is listed with an empty path.
         FcChar8* file = nullptr;
-        int index = 0;
-        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch
-            || FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index) != FcResultMatch || index != 0)
-            return std::nullopt;
-        const QString path = QFileInfo(QFile::decodeName(reinterpret_cast<const char*>(file))).canonicalFilePath();
-        if (path.isEmpty() || (!face.isEmpty() && path != face))
-            return std::nullopt;
-        face = path;
+        ListedFace face;
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch
+            && FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &face.index) == FcResultMatch)
+            face.path = QFileInfo(QFile::decodeName(reinterpret_cast<const char*>(file))).canonicalFilePath();
+        FcChar8* name = nullptr;
+        for (int k = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, k, &name) == FcResultMatch; ++k)
+            face.families << QString::fromUtf8(reinterpret_cast<const char*>(name));
+        faces.push_back(face);
     }
-    return FaceWidthFromFile(face);
+    return faces;
+}
+
+std::optional<FaceWidth> SingleFaceWidth(const QString& family)
+{
+    const std::vector<ListedFace> faces = ListedFaces(family);
+    // One face may be listed under several names (a link to it, say).
+    const auto sameFace = [&](const ListedFace& face) { return face.path == faces.front().path && face.index == 0; };
+    if (faces.empty() || faces.front().path.isEmpty() || !std::all_of(faces.begin(), faces.end(), sameFace))
+        return std::nullopt;
+    return FaceWidthFromFile(faces.front().path);
 }

@@ -6,8 +6,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <vector>
 
 struct FaceWidth {
     int averageCharWidth = 0;  // OS/2 xAvgCharWidth, in units of the em square
@@ -21,6 +23,19 @@ std::optional<FaceWidth> FaceWidthFromTables(const QByteArray& os2, const QByteA
 // From the tables of a TrueType or OpenType font file of one face; none for
 // a collection of faces, a file that cannot be read, or tables it lacks.
 std::optional<FaceWidth> FaceWidthFromFile(const QString& path);
+
+// A face in a font file: the file's canonical path, the face's index in it,
+// and every family name fontconfig lists for it, the locale's first.
+struct ListedFace {
+    QString path;
+    int index = 0;
+    QStringList families;
+};
+
+// The faces fontconfig lists under `family`, matched against every name it
+// lists for a face and not only the first one: which name comes first
+// follows the locale (a Japanese one puts "IPAゴシック" before "IPAGothic").
+std::vector<ListedFace> ListedFaces(const QString& family);
 
 // From the font file of a family that has one face only, as fontconfig lists
 // it (every name listed for the family leading to the same file); none for

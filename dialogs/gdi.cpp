@@ -54,9 +54,10 @@ QPixmap BlowUp(const QPixmap& design, int factor)
 
 void CFont::CreateFont(int height, int width, int weight, const QString& face)
 {
-    // The substitute is named directly: asked for a face it lacks, Qt first
-    // searches every fallback font for it, several milliseconds per font.
-    QFont font(QFont::substitute(face));
+    // The substitute is named directly (FamilyForFace): asked for a face it
+    // lacks, Qt first searches every fallback font for it, several
+    // milliseconds per font.
+    QFont font(FamilyForFace(face));
     font.setPixelSize(height);
     font.setWeight(QFont::Weight(weight));
     // Stretch the face until its average character is as wide as asked: as
@@ -74,6 +75,21 @@ void CFont::CreateFont(int height, int width, int weight, const QString& face)
 void CFont::DeleteObject()
 {
     font_ = QFont();
+}
+
+QString FamilyForFace(const QString& face)
+{
+    const QString family = QFont::substitute(face);
+    const QStringList listed = QFontDatabase::families();
+    if (listed.contains(family, Qt::CaseInsensitive))
+        return family;
+    for (const ListedFace& listedFace : ListedFaces(family)) {
+        for (const QString& name : listedFace.families) {
+            if (listed.contains(name, Qt::CaseInsensitive))
+                return name;
+        }
+    }
+    return family;
 }
 
 void InstallFontSubstitutions()

@@ -36,6 +36,13 @@ private:
 inline constexpr char kGothicFamily[] = "IPAGothic";
 inline constexpr char kProportionalGothicFamily[] = "IPAPGothic";
 
+// The family the windows draw a face name of a template or of CFont in: the
+// face's substitute, named as the font database lists it. The database
+// lists a family by one of its names, the one the locale puts first
+// ("IPAゴシック" for IPAGothic under a Japanese locale), and a font asked for
+// by another name would take fontconfig resolving it as an alias.
+QString FamilyForFace(const QString& face);
+
 // Maps "ＭＳ　ゴシック", "ＭＳ ゴシック" to IPAGothic and "ＭＳ Ｐゴシック" to
 // IPAPGothic. Called once by CWinApp at start-up.
 void InstallFontSubstitutions();

@@ -10,6 +10,12 @@
 #                         waits for the game's window WHAT; when none comes,
 #                         says so, whether the game ended, and shows its LOG
 #   stop PID              ends a process the test started and reaps it
+#   play_round_by_keys WINDOW
+#                         plays one round on the game window WINDOW to its
+#                         end with the keys a player has (arrows, digits,
+#                         + and -, Shift+arrows, S, ten times T)
+#   rounds_counted RECORD prints "RUN TOTAL": the rounds NumApp.dat at RECORD
+#                         counts for this run and for all time (won + lost)
 #
 # Under the sanitizers (a tree built with NUMAPP_SANITIZE sets their
 # options), each process the test starts writes any report to
@@ -102,4 +108,19 @@ await_game_window() {
     fi
     cat "$3"
     exit 1
+}
+
+# The board becomes 1 2 9 3, four different digits, so every T counts a
+# try: the round ends within ten, won or lost, and T does nothing after.
+play_round_by_keys() {
+    xdotool windowfocus --sync "$1"
+    xdotool key --delay 20 Right 1 Right 2 Right plus plus plus Right minus shift+Left shift+Left s \
+        t t t t t t t t t t
+}
+
+rounds_counted() {
+    local counters
+    read -r -a counters < <(od -An -v -t d4 -w20 "$1" 2>/dev/null) || true
+    [ ${#counters[@]} -eq 5 ] || { echo "- -"; return; }
+    echo "$((counters[0] + counters[1])) $((counters[2] + counters[3]))"
 }

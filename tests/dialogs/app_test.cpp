@@ -2,6 +2,7 @@
 #include "dialogs/dialog.h"
 #include "dialogs/face_tables.h"
 #include "dialogs/gdi.h"
+#include "tests/support/face_files.h"
 #include "tests/support/modal_steps.h"
 #include "resources/resources.h"
 #include "tests/support/test_main.h"
@@ -9,7 +10,6 @@
 #include "tests/support/window_test.h"
 
 #include <QFile>
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QMessageBox>
@@ -44,11 +44,6 @@ public:
 TestApp& App()
 {
     return static_cast<TestApp&>(*AfxGetApp());
-}
-
-QString Family(const QString& face)
-{
-    return QFontInfo(QFont(face)).family();
 }
 
 // How many pixels a glyph darkens on white.
@@ -374,10 +369,12 @@ void AppTest::japaneseFacesResolveToIpaFonts()
     QFETCH(QString, face);
     QFETCH(QString, family);
 
-    QCOMPARE(Family(face), family);
+    QVERIFY(DrawnFromFamily(QFont(face), family));
     CFont font;
     font.CreateFont(45, 20, 900, face);
-    QCOMPARE(QFontInfo(font.font()).family(), family);
+    QVERIFY(DrawnFromFamily(font.font(), family));
+    const QString otherFace = family == "IPAGothic" ? "IPAPGothic" : "IPAGothic";
+    QVERIFY(!DrawnFromFamily(font.font(), otherFace));
     for (const QString& glyph : {QStringLiteral("数"), QStringLiteral("ゲ"), QStringLiteral("０")}) {
         QVERIFY2(QFontMetrics(font.font()).inFont(glyph.at(0)), qPrintable(glyph));
         QVERIFY2(InkOf(font.font(), glyph) > 40, qPrintable(glyph));
@@ -421,8 +418,7 @@ void AppTest::fontHonoursHeightWidthAndWeight()
     QFont natural(QFont::substitute(face));
     natural.setPixelSize(height);
     natural.setWeight(QFont::Weight(weight));
-    // Installed, not a stand-in (substitutes are named in lower case).
-    QCOMPARE(QFontInfo(natural).family().toLower(), natural.family().toLower());
+    QVERIFY(DrawnFromFamily(natural, natural.family()));  // installed, not a stand-in
     QCOMPARE(font.font().stretch(), width * 100 / QFontMetrics(natural).averageCharWidth());
     const int average = QFontMetrics(font.font()).averageCharWidth();
     QVERIFY2(qAbs(average - width) <= 1, qPrintable(QStringLiteral("%1 for %2").arg(average).arg(width)));

@@ -3,6 +3,7 @@
 #include "dialogs/dialog.h"
 #include "dialogs/dialog_controls.h"
 #include "tests/support/dialog_items.h"
+#include "tests/support/face_files.h"
 #include "dialogs/dialog_units.h"
 #include "dialogs/gdi.h"
 #include "tests/support/modal_steps.h"
@@ -15,6 +16,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -249,6 +251,8 @@ private slots:
     void layoutKeepsTheTemplatesOrderAndSizes();
     void keypadAndBoardKeepTheirGrids_data();
     void keypadAndBoardKeepTheirGrids();
+    void noControlTakesAnInputMethod_data() { everyTemplate_data(); }
+    void noControlTakesAnInputMethod();
     void everyStyleBitShowsInTheControl_data() { everyTemplate_data(); }
     void everyStyleBitShowsInTheControl();
     void buttonsKeepQtFromPressingThem();
@@ -290,7 +294,7 @@ void DialogTest::templateFontUnitsArePlausible()
 
     TestDlg dialog;
     RunModal(dialog, [&] {
-        QCOMPARE(QFontInfo(dialog.window()->font()).family(), QStringLiteral("IPAPGothic"));
+        QVERIFY(DrawnFromFamily(dialog.window()->font(), QStringLiteral("IPAPGothic")));
         QCOMPARE(dialog.window()->font().pixelSize(), 12);
     });
 }
@@ -427,6 +431,32 @@ void DialogTest::controlsLieInsideAndButtonsDoNotOverlap()
             for (qsizetype j = i + 1; j < buttons.size(); ++j) {
                 QVERIFY2(!buttons[i]->geometry().intersects(buttons[j]->geometry()),
                          qPrintable(Describe(buttons[i]) + QStringLiteral(" overlaps ") + Describe(buttons[j])));
+            }
+        }
+    });
+}
+
+// The windows take single keys, never text: an input method (a Japanese one
+// composing kana) is offered no control, a list box not even while its
+// current line could be edited.
+void DialogTest::noControlTakesAnInputMethod()
+{
+    QFETCH(int, templateId);
+
+    const auto takesInputMethod = [](QWidget* control) {
+        QInputMethodQueryEvent query(Qt::ImEnabled);
+        QCoreApplication::sendEvent(control, &query);
+        return query.value(Qt::ImEnabled).toBool();
+    };
+    TestDlg dialog(templateId);
+    RunModal(dialog, [&] {
+        for (QWidget* control : dialog.window()->findChildren<QWidget*>()) {
+            QVERIFY2(!takesInputMethod(control), qPrintable(Describe(control)));
+            if (auto* list = qobject_cast<QListWidget*>(control)) {
+                auto* line = new QListWidgetItem(QStringLiteral("【1】1234   0B 1H"), list);
+                line->setFlags(line->flags() | Qt::ItemIsEditable);
+                list->setCurrentItem(line);
+                QVERIFY2(!takesInputMethod(list), qPrintable(Describe(list) + QStringLiteral(", line editable")));
             }
         }
     });

@@ -7,6 +7,7 @@
 #include "resources/control_ids.h"
 #include "dialogs/dialog_controls.h"
 #include "tests/support/dialog_items.h"
+#include "tests/support/face_files.h"
 #include "windows/game_dlg.h"
 #include "windows/manual_dlg.h"
 #include "tests/support/modal_steps.h"
@@ -20,7 +21,6 @@
 #include <QBackingStore>
 #include <QDialog>
 #include <QDir>
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -261,7 +261,7 @@ void FinePixelsTest::heavyWeightsOverstrikeOnlyWithoutAFace()
     QFETCH(bool, overstrike);
 
     QFont requested(name);
-    QCOMPARE(QFontInfo(requested).family(), family);  // installed, not a stand-in
+    QVERIFY(DrawnFromFamily(requested, family));  // installed, not a stand-in
     requested.setPixelSize(50);
     requested.setWeight(QFont::Weight(weight));
     const PaintedFont painted = PaintedFontFor(requested);
