@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "resources/version.h"
 #include "windows/game_commands.h"
 
 #include <string_view>

@@ -1,6 +1,7 @@
 #include "resources/resources.h"
 
 #include "resources/texts.h"
+#include "resources/version.h"
 
 #include <iterator>
 
@@ -20,7 +21,7 @@ constexpr unsigned kModalDialog = kCaption | kSystemMenu;
 // The version box.
 constexpr ControlTemplate kAboutControls[] = {
     {IDC_STATIC, ControlKind::Icon, kStyleNone, "128", 11, 17, 20, 20},
-    {IDC_STATIC, ControlKind::Label, kNoPrefix, "数当てゲーム Version 1.0", 40, 10, 119, 8},
+    {IDC_STATIC, ControlKind::Label, kNoPrefix, "数当てゲーム Version " NUMAPP_VERSION, 40, 10, 119, 8},
     {IDC_STATIC, ControlKind::Label, kStyleNone, "Copyright (C) 2026 NumApp 開発者", 40, 25, 119, 8},
     {1, ControlKind::PushButton, kDefault, "OK", 178, 7, 32, 14},
 };
@@ -76,7 +77,7 @@ constexpr ControlTemplate kManualControls[] = {
     {1021, ControlKind::Label, kManualPage, "【数当てゲームルール説明】", 61, 66, 82, 52},
     {1022, ControlKind::Label, kManualPage, "【数当てゲーム操作説明】", 146, 66, 82, 52},
     {1026, ControlKind::Icon, kHidden, "128", 16, 40, 20, 20},
-    {1024, ControlKind::Label, kNoPrefix | kHidden, "数当てゲームVersion 1.0", 7, 17, 119, 8},
+    {1024, ControlKind::Label, kNoPrefix | kHidden, "数当てゲームVersion " NUMAPP_VERSION, 7, 17, 119, 8},
     {1025, ControlKind::Label, kHidden, "Copyright (C) 2026年12月 NumApp 開発者", 7, 29, 119, 8},
     {1028, ControlKind::PushButton, kButton, "<<", 200, 2, 14, 16},
     {1029, ControlKind::PushButton, kButton, ">>", 214, 2, 14, 16},

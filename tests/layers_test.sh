@@ -28,7 +28,8 @@ for layer in "${!may_include[@]}"; do
                 folder="${header%%/*}"
                 [[ " ${may_include[$layer]} " == *" $folder "* ]] ||
                     fail "$file includes $header: $layer may not include $folder/"
-                [ -e "$header" ] || fail "$file includes $header, which is not in the tree"
+                [ -e "$header" ] || [ -e "$header.in" ] ||
+                    fail "$file includes $header, which is neither in the tree nor made from $header.in"
                 ;;
             *.h) fail "$file includes $header without its folder" ;;
             esac

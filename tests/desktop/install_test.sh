@@ -203,6 +203,8 @@ version=$(sed -n '1s/^numapp (\([^)]*\)).*/\1/p' "$source_dir/debian/changelog")
 grep -q "^\.TH NUMAPP 6 [0-9-]* \"NumApp $version\"" "$page" ||
     fail "the manual page is not of NumApp $version: $(grep '^\.TH' "$page")"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+grep -qF "/v$version/resources/desktop/screenshot.png<" "$metainfo" ||
+    fail "the metainfo's screenshot is not the one tagged v$version: $(grep -o '<image [^<]*' "$metainfo")"
 
 # --- the launcher's folder ---------------------------------------------------
 

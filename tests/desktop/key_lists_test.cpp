@@ -115,7 +115,7 @@ QStringList TroffArguments(const QString& line)
 // bold (.B, or the even arguments of .BR), a run as .BR 0 \(en 9.
 KeyList ManPageKeys()
 {
-    const QStringList section = Section(ReadSource(QStringLiteral("packaging/numapp.6")),
+    const QStringList section = Section(ReadSource(QStringLiteral("packaging/numapp.6.in")),
                                         QStringLiteral(".SH KEYBOARD"), {QStringLiteral(".SH")});
     KeyList list{{}, section.join(QLatin1Char('\n'))};
     for (qsizetype i = 0; i + 1 < section.size(); ++i) {
@@ -143,7 +143,7 @@ KeyList ManPageKeys()
 // a run as <code>0</code> to <code>9</code>.
 KeyList MetainfoKeys()
 {
-    QXmlStreamReader xml(ReadSource(QStringLiteral("resources/desktop/io.github.numapp.NumApp.metainfo.xml")));
+    QXmlStreamReader xml(ReadSource(QStringLiteral("resources/desktop/io.github.numapp.NumApp.metainfo.xml.in")));
     KeyList list;
     bool inEnglishItem = false;
     bool inCode = false;

@@ -7,6 +7,7 @@
 #include "dialogs/dialog_units.h"
 #include "dialogs/gdi.h"
 #include "tests/support/modal_steps.h"
+#include "tests/support/source_tree.h"
 #include "resources/resources.h"
 #include "tests/support/test_main.h"
 #include "dialogs/win_app.h"
@@ -258,6 +259,7 @@ private slots:
     void buttonsKeepQtFromPressingThem();
     void flatButtonStillHasAFrame();
     void templateHiddenControlsAndIcon();
+    void versionTextsAreTheChangelogs();
     void ampersandMarksAnAccessKeyUnlessNoPrefix();
     void tabOrderIsTemplateOrder();
     void clickReachesHandlerById_data();
@@ -625,6 +627,23 @@ void DialogTest::templateHiddenControlsAndIcon()
         QVERIFY((*icon)->isVisible());
         QVERIFY((*icon)->testAttribute(Qt::WA_TransparentForMouseEvents));
     });
+}
+
+// The version box and the manual's first page show the release the
+// changelog numbers, and change with it.
+void DialogTest::versionTextsAreTheChangelogs()
+{
+    const QString version = ChangelogVersion();
+    QVERIFY(!version.isEmpty());
+    TestDlg about(IDD_ABOUTBOX);
+    RunModal(about, [&] {
+        QStringList texts;
+        for (QLabel* label : about.window()->findChildren<QLabel*>())
+            texts << label->text();
+        QVERIFY2(texts.contains(QString::fromUtf8("数当てゲーム Version ") + version), qPrintable(texts.join(u" | ")));
+    });
+    TestDlg manual(IDD_MANUAL);
+    RunModal(manual, [&] { QCOMPARE(ItemText(manual, IDC_VERSION_NAME), QString::fromUtf8("数当てゲームVersion ") + version); });
 }
 
 void DialogTest::ampersandMarksAnAccessKeyUnlessNoPrefix()

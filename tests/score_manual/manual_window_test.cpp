@@ -6,6 +6,7 @@
 #include "windows/manual_dlg.h"
 #include "resources/manual_texts.h"
 #include "tests/support/modal_steps.h"
+#include "tests/support/source_tree.h"
 #include "record/record_store.h"
 #include "game/round.h"
 #include "windows/score_dlg.h"
@@ -416,7 +417,7 @@ void ManualWindowTest::keysPageTheManual()
 void ManualWindowTest::pagesAreReadAloud()
 {
     OpenAnd([&] {
-        const QString versionPage = u"【バージョン情報】 数当てゲームVersion 1.0 "_s + ItemText(manual_, IDC_COPYRIGHT);
+        const QString versionPage = u"【バージョン情報】 数当てゲームVersion "_s + ChangelogVersion() + u" "_s + ItemText(manual_, IDC_COPYRIGHT);
         for (int page = 1; page <= 3; ++page) {
             for (int id : {IDC_VERSION_PAGE, IDC_VERSION_NAME, IDC_COPYRIGHT, IDC_RULES_PAGE,
                            IDC_INSTRUCTIONS_PAGE}) {
