@@ -3,11 +3,12 @@
 // A window derives from CDialog, binds its commands to handlers in a static
 // table (MessageMap) and overrides the window messages it cares about:
 //
-//   const CommandEntry CGameDlg::kMessageMap[] = {
-//       OnCommand<&CGameDlg::OnTry>(1005),
-//       OnCommandRange<&CGameDlg::OnDigitKey>(1013, 1022),
+//   const CommandEntry CScoreDlg::kMessageMap[] = {
+//       OnCommand<&CScoreDlg::OnClear>(IDC_CLEAR),
 //   };
 #pragma once
+
+#include "resources/resources.h"
 
 #include <QBrush>
 #include <QColor>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 class QDialog;
 class QKeyEvent;
@@ -26,12 +28,10 @@ class QWidget;
 class CDialog;
 class CFont;
 
-// Results and commands the layer knows.
-inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
+// Results and commands the layer knows, besides those the templates use
+// (IDOK, IDCANCEL, ID_HELP: resources/resources.h).
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
-inline constexpr int ID_HELP = 57670;
 // The key that cancels a window, as its close box does.
 inline constexpr Qt::Key kCancelKey = Qt::Key_Escape;
 // Window-menu commands of the standard entries.
@@ -51,12 +51,16 @@ template <class C> struct HandlerClass<void (C::*)()> { using type = C; };
 template <class C> struct HandlerClass<void (C::*)(int)> { using type = C; };
 }  // namespace detail
 
-// Binds one command id to a handler `void Dlg::Handler()`.
+// Binds one command id to a handler `void Dlg::Handler()`, or to
+// `void Dlg::Handler(int id)`, which is told the id.
 template <auto Handler>
 constexpr CommandEntry OnCommand(int id)
 {
     using Dlg = typename detail::HandlerClass<decltype(Handler)>::type;
-    return {id, id, [](CDialog& dialog, int) { (static_cast<Dlg&>(dialog).*Handler)(); }};
+    if constexpr (std::is_invocable_v<decltype(Handler), Dlg&, int>)
+        return {id, id, [](CDialog& dialog, int command) { (static_cast<Dlg&>(dialog).*Handler)(command); }};
+    else
+        return {id, id, [](CDialog& dialog, int) { (static_cast<Dlg&>(dialog).*Handler)(); }};
 }
 
 // Binds the ids first..last to a handler `void Dlg::Handler(int id)`.

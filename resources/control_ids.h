@@ -1,5 +1,6 @@
 // The ids of the controls the windows address, as their templates number
-// them. The windows and the tests name controls by these constants only.
+// them. The templates, the windows and the tests name controls by these
+// constants only.
 #pragma once
 
 // The game window.
@@ -19,8 +20,11 @@ inline constexpr int IDC_SWAP = 1025;
 // The window-menu item of the game window that opens the version box.
 inline constexpr int IDM_ABOUTBOX = 0x0010;
 
+// The digit boxes by position (1–4), the keys by digit and back: "０" comes
+// after "９" in the numbering, as it does on the keypad's template.
 constexpr int DigitBoxId(int position) { return IDC_DIGIT1 + position - 1; }
 constexpr int DigitKeyId(int digit) { return digit == 0 ? IDC_KEY0 : IDC_KEY1 + digit - 1; }
+constexpr int DigitOfKeyId(int id) { return id == IDC_KEY0 ? 0 : id - IDC_KEY1 + 1; }
 
 // The score window.
 inline constexpr int IDC_CLEAR = 1014;

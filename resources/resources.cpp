@@ -1,5 +1,6 @@
 #include "resources/resources.h"
 
+#include "resources/control_ids.h"
 #include "resources/texts.h"
 #include "resources/version.h"
 
@@ -23,64 +24,64 @@ constexpr ControlTemplate kAboutControls[] = {
     {IDC_STATIC, ControlKind::Icon, kStyleNone, "128", 11, 17, 20, 20},
     {IDC_STATIC, ControlKind::Label, kNoPrefix, "数当てゲーム Version " NUMAPP_VERSION, 40, 10, 119, 8},
     {IDC_STATIC, ControlKind::Label, kStyleNone, "Copyright (C) 2026 NumApp 開発者", 40, 25, 119, 8},
-    {1, ControlKind::PushButton, kDefault, "OK", 178, 7, 32, 14},
+    {IDOK, ControlKind::PushButton, kDefault, "OK", 178, 7, 32, 14},
 };
 
 // The main window: the board, the keypad, the history and the commands.
 constexpr ControlTemplate kGameControls[] = {
-    {1, ControlKind::PushButton, kFlatButton, "終  了", 168, 167, 46, 14},
-    {1004, ControlKind::GroupBox, kStyleNone, "はずれデータ", 114, 7, 102, 139},
-    {1005, ControlKind::PushButton, kFlatButton, "Ｔ Ｒ Ｙ ！", 38, 97, 67, 20},
-    {1008, ControlKind::Label, kResultBox, "Static", 13, 18, 92, 32},
-    {1007, ControlKind::ListBox, kBorder | kVerticalScroll | kTabStop, "", 118, 22, 93, 116},
-    {1009, ControlKind::Label, kResultBox, "", 22, 54, 17, 32},
-    {1010, ControlKind::Label, kResultBox, "", 41, 54, 17, 32},
-    {1011, ControlKind::Label, kResultBox, "", 60, 54, 17, 32},
-    {1012, ControlKind::Label, kResultBox, "", 79, 54, 17, 32},
-    {1013, ControlKind::PushButton, kFlatButton, "１", 15, 119, 20, 20},
-    {1014, ControlKind::PushButton, kFlatButton, "２", 38, 119, 20, 20},
-    {1015, ControlKind::PushButton, kFlatButton, "３", 61, 119, 20, 20},
-    {1016, ControlKind::PushButton, kFlatButton, "４", 15, 140, 20, 20},
-    {1017, ControlKind::PushButton, kFlatButton, "５", 38, 140, 20, 20},
-    {1018, ControlKind::PushButton, kFlatButton, "６", 61, 140, 20, 20},
-    {1019, ControlKind::PushButton, kFlatButton, "７", 15, 161, 20, 20},
-    {1020, ControlKind::PushButton, kFlatButton, "８", 38, 161, 20, 20},
-    {1021, ControlKind::PushButton, kFlatButton, "９", 61, 161, 20, 20},
-    {1022, ControlKind::PushButton, kFlatButton, "０", 15, 97, 20, 20},
-    {1023, ControlKind::PushButton, kFlatButton, "＋１", 84, 140, 20, 20},
-    {1024, ControlKind::PushButton, kFlatButton, "－１", 84, 161, 20, 20},
-    {1025, ControlKind::PushButton, kFlatButton, "←→", 84, 119, 20, 20},
-    {57670, ControlKind::PushButton, kFlatButton, "ヘルプ", 117, 167, 46, 14},
-    {3, ControlKind::PushButton, kFlatButton, "成  績", 168, 151, 46, 14},
-    {4, ControlKind::PushButton, kFlatButton, "次のゲーム", 117, 151, 46, 14},
+    {IDOK, ControlKind::PushButton, kFlatButton, "終  了", 168, 167, 46, 14},
+    {IDC_HISTORY_FRAME, ControlKind::GroupBox, kStyleNone, "はずれデータ", 114, 7, 102, 139},
+    {IDC_TRY, ControlKind::PushButton, kFlatButton, "Ｔ Ｒ Ｙ ！", 38, 97, 67, 20},
+    {IDC_RESULT, ControlKind::Label, kResultBox, "Static", 13, 18, 92, 32},
+    {IDC_HISTORY, ControlKind::ListBox, kBorder | kVerticalScroll | kTabStop, "", 118, 22, 93, 116},
+    {DigitBoxId(1), ControlKind::Label, kResultBox, "", 22, 54, 17, 32},
+    {DigitBoxId(2), ControlKind::Label, kResultBox, "", 41, 54, 17, 32},
+    {DigitBoxId(3), ControlKind::Label, kResultBox, "", 60, 54, 17, 32},
+    {DigitBoxId(4), ControlKind::Label, kResultBox, "", 79, 54, 17, 32},
+    {DigitKeyId(1), ControlKind::PushButton, kFlatButton, "１", 15, 119, 20, 20},
+    {DigitKeyId(2), ControlKind::PushButton, kFlatButton, "２", 38, 119, 20, 20},
+    {DigitKeyId(3), ControlKind::PushButton, kFlatButton, "３", 61, 119, 20, 20},
+    {DigitKeyId(4), ControlKind::PushButton, kFlatButton, "４", 15, 140, 20, 20},
+    {DigitKeyId(5), ControlKind::PushButton, kFlatButton, "５", 38, 140, 20, 20},
+    {DigitKeyId(6), ControlKind::PushButton, kFlatButton, "６", 61, 140, 20, 20},
+    {DigitKeyId(7), ControlKind::PushButton, kFlatButton, "７", 15, 161, 20, 20},
+    {DigitKeyId(8), ControlKind::PushButton, kFlatButton, "８", 38, 161, 20, 20},
+    {DigitKeyId(9), ControlKind::PushButton, kFlatButton, "９", 61, 161, 20, 20},
+    {DigitKeyId(0), ControlKind::PushButton, kFlatButton, "０", 15, 97, 20, 20},
+    {IDC_PLUS_ONE, ControlKind::PushButton, kFlatButton, "＋１", 84, 140, 20, 20},
+    {IDC_MINUS_ONE, ControlKind::PushButton, kFlatButton, "－１", 84, 161, 20, 20},
+    {IDC_SWAP, ControlKind::PushButton, kFlatButton, "←→", 84, 119, 20, 20},
+    {ID_HELP, ControlKind::PushButton, kFlatButton, "ヘルプ", 117, 167, 46, 14},
+    {IDC_SCORE, ControlKind::PushButton, kFlatButton, "成  績", 168, 151, 46, 14},
+    {IDC_NEXT_GAME, ControlKind::PushButton, kFlatButton, "次のゲーム", 117, 151, 46, 14},
     {IDC_STATIC, ControlKind::GroupBox, kStyleNone, "", 6, 7, 104, 83},
 };
 
 // The score window.
 constexpr ControlTemplate kScoreControls[] = {
-    {1, ControlKind::PushButton, kDefault, "OK", 26, 124, 50, 14},
-    {1014, ControlKind::PushButton, kButton, "成績をクリア", 85, 124, 50, 14},
+    {IDOK, ControlKind::PushButton, kDefault, "OK", 26, 124, 50, 14},
+    {IDC_CLEAR, ControlKind::PushButton, kButton, "成績をクリア", 85, 124, 50, 14},
     {IDC_STATIC, ControlKind::GroupBox, kStyleNone, "成績表", 7, 7, 147, 107},
     {IDC_STATIC, ControlKind::Label, kStyleNone, kCaptionTotal, 17, 23, 67, 8},
     {IDC_STATIC, ControlKind::Label, kStyleNone, kCaptionThisRun, 17, 51, 67, 8},
     // Wider than the other captions: this one needs 125 pixels in its font.
     {IDC_STATIC, ControlKind::Label, kStyleNone, kCaptionAverage, 17, 79, 75, 8},
-    {1017, ControlKind::Label, kStyleNone, "０勝 ０敗", 76, 35, 67, 8},
-    {1018, ControlKind::Label, kStyleNone, "０勝 ０敗", 76, 63, 67, 8},
-    {1019, ControlKind::Label, kStyleNone, "０．０００ 回", 76, 91, 67, 8},
+    {IDC_TOTAL, ControlKind::Label, kStyleNone, "０勝 ０敗", 76, 35, 67, 8},
+    {IDC_THIS_RUN, ControlKind::Label, kStyleNone, "０勝 ０敗", 76, 63, 67, 8},
+    {IDC_AVERAGE, ControlKind::Label, kStyleNone, "０．０００ 回", 76, 91, 67, 8},
 };
 
 // The manual: three pages stacked in one place, shown one at a time.
 constexpr ControlTemplate kManualControls[] = {
-    {1, ControlKind::PushButton, kButton, "閉じる", 94, 189, 50, 14},
-    {1020, ControlKind::Label, kManualPage, " 【バージョン情報】", 7, 66, 51, 52},
-    {1021, ControlKind::Label, kManualPage, "【数当てゲームルール説明】", 61, 66, 82, 52},
-    {1022, ControlKind::Label, kManualPage, "【数当てゲーム操作説明】", 146, 66, 82, 52},
-    {1026, ControlKind::Icon, kHidden, "128", 16, 40, 20, 20},
-    {1024, ControlKind::Label, kNoPrefix | kHidden, "数当てゲームVersion " NUMAPP_VERSION, 7, 17, 119, 8},
-    {1025, ControlKind::Label, kHidden, "Copyright (C) 2026年12月 NumApp 開発者", 7, 29, 119, 8},
-    {1028, ControlKind::PushButton, kButton, "<<", 200, 2, 14, 16},
-    {1029, ControlKind::PushButton, kButton, ">>", 214, 2, 14, 16},
+    {IDOK, ControlKind::PushButton, kButton, "閉じる", 94, 189, 50, 14},
+    {IDC_VERSION_PAGE, ControlKind::Label, kManualPage, " 【バージョン情報】", 7, 66, 51, 52},
+    {IDC_RULES_PAGE, ControlKind::Label, kManualPage, "【数当てゲームルール説明】", 61, 66, 82, 52},
+    {IDC_INSTRUCTIONS_PAGE, ControlKind::Label, kManualPage, "【数当てゲーム操作説明】", 146, 66, 82, 52},
+    {IDC_VERSION_ICON, ControlKind::Icon, kHidden, "128", 16, 40, 20, 20},
+    {IDC_VERSION_NAME, ControlKind::Label, kNoPrefix | kHidden, "数当てゲームVersion " NUMAPP_VERSION, 7, 17, 119, 8},
+    {IDC_COPYRIGHT, ControlKind::Label, kHidden, "Copyright (C) 2026年12月 NumApp 開発者", 7, 29, 119, 8},
+    {IDC_BACK, ControlKind::PushButton, kButton, "<<", 200, 2, 14, 16},
+    {IDC_FORWARD, ControlKind::PushButton, kButton, ">>", 214, 2, 14, 16},
 };
 
 constexpr DialogTemplate kTemplates[] = {

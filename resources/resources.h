@@ -14,6 +14,12 @@ inline constexpr int IDD_MANUAL = 130;
 
 // The id of controls that nobody addresses (labels, frames).
 inline constexpr int IDC_STATIC = -1;
+// Ids the dialog layer gives a meaning: the button that ends a window as OK
+// (also Enter's), the window's ending as a cancel (Escape, the close box),
+// and the help command the help key sends to the main window.
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int ID_HELP = 57670;
 
 enum class ControlKind { PushButton, GroupBox, Label, ListBox, Icon };
 

@@ -1,100 +1,136 @@
 #include "windows/game_commands.h"
 
+#include "windows/game_dlg.h"
+
 #include <QKeyEvent>
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
+#include <ranges>
 #include <cstring>
 #include <vector>
 
+// The rows, written in a class the game window lets bind its handlers.
+class GameCommandTable {
+public:
+    static constexpr auto Rows()
+    {
+        return std::to_array<GameCommand>({
+            DigitKey(0), DigitKey(1), DigitKey(2), DigitKey(3), DigitKey(4),
+            DigitKey(5), DigitKey(6), DigitKey(7), DigitKey(8), DigitKey(9),
+            {
+                .id = IDC_PLUS_ONE,
+                .onPress = OnCommand<&CGameDlg::OnKeypad>(IDC_PLUS_ONE),
+                .key = Qt::Key_Plus,
+                .spokenName = "プラス１",
+                .does = "選択中の数字を１増やす",
+                .doesInEnglish = "step the selected digit up (9 wraps round to 0)",
+            },
+            {
+                .id = IDC_MINUS_ONE,
+                .onPress = OnCommand<&CGameDlg::OnKeypad>(IDC_MINUS_ONE),
+                .key = Qt::Key_Minus,
+                .spokenName = "マイナス１",
+                .does = "選択中の数字を１減らす",
+                .doesInEnglish = "step the selected digit down (0 wraps round to 9)",
+            },
+            {
+                .action = GameAction::SelectLeft,
+                .key = Qt::Key_Left,
+                .does = "選択を移動",
+                .doesInEnglish = "move the selection one box, round from box 4 to 1",
+            },
+            {
+                .action = GameAction::SelectRight,
+                .key = Qt::Key_Right,
+                .does = "選択を移動",
+                .doesInEnglish = "move the selection one box, round from box 4 to 1",
+            },
+            {
+                .action = GameAction::MarkLeft,
+                .key = Qt::Key_Left,
+                .modifier = Qt::ShiftModifier,
+                .does = "マークを移動",
+                .doesInEnglish = "move the mark the same way",
+            },
+            {
+                .action = GameAction::MarkRight,
+                .key = Qt::Key_Right,
+                .modifier = Qt::ShiftModifier,
+                .does = "マークを移動",
+                .doesInEnglish = "move the mark the same way",
+            },
+            {
+                .id = IDC_SWAP,
+                .onPress = OnCommand<&CGameDlg::OnSwap>(IDC_SWAP),
+                .key = Qt::Key_S,
+                .oncePerPress = true,
+                .spokenName = "入れ替え",
+                .does = "選択とマークの数字を入れ替える",
+                .doesInEnglish = "swap the selected and the marked digit",
+            },
+            {
+                .id = IDC_TRY,
+                .onPress = OnCommand<&CGameDlg::OnTry>(IDC_TRY),
+                .key = Qt::Key_T,
+                .oncePerPress = true,
+                .spokenName = "TRY",
+                .does = "TRYする",
+                .doesInEnglish = "try the board (nothing while TRY is greyed)",
+            },
+            {
+                .id = IDOK,
+                .key = kCancelKey,
+                .owner = KeyOwner::Layer,
+                .does = "ゲームを終わる",
+                .doesInEnglish = "leave the game; asks before giving up a round",
+            },
+            {
+                .id = ID_HELP,
+                .onPress = OnCommand<&CGameDlg::OnHelp>(ID_HELP),
+                .key = kHelpKey,
+                .owner = KeyOwner::Layer,
+                .does = "説明書を開く",
+                .doesInEnglish = "open the manual",
+            },
+            {
+                .id = IDC_NEXT_GAME,
+                .onPress = OnCommand<&CGameDlg::OnNextGame>(IDC_NEXT_GAME),
+                .does = "次のゲームを始める",
+            },
+            {
+                .id = IDC_SCORE,
+                .onPress = OnCommand<&CGameDlg::OnScore>(IDC_SCORE),
+                .does = "成績を見る",
+            },
+        });
+    }
+
+private:
+    static constexpr GameCommand DigitKey(int digit)
+    {
+        return {
+            .id = DigitKeyId(digit),
+            .onPress = OnCommand<&CGameDlg::OnKeypad>(DigitKeyId(digit)),
+            .key = static_cast<Qt::Key>(Qt::Key_0 + digit),
+            .does = "選択中の桁にこの数字を入れる",
+            .doesInEnglish = "write the digit into the selected box",
+        };
+    }
+};
+
 namespace {
 
-constexpr GameCommand DigitKey(int digit)
-{
-    return {
-        .id = DigitKeyId(digit),
-        .key = static_cast<Qt::Key>(Qt::Key_0 + digit),
-        .does = "選択中の桁にこの数字を入れる",
-        .doesInEnglish = "write the digit into the selected box",
-    };
-}
+constexpr auto kCommands = GameCommandTable::Rows();
 
-constexpr GameCommand kCommands[] = {
-    DigitKey(0), DigitKey(1), DigitKey(2), DigitKey(3), DigitKey(4),
-    DigitKey(5), DigitKey(6), DigitKey(7), DigitKey(8), DigitKey(9),
-    {
-        .id = IDC_PLUS_ONE,
-        .key = Qt::Key_Plus,
-        .spokenName = "プラス１",
-        .does = "選択中の数字を１増やす",
-        .doesInEnglish = "step the selected digit up (9 wraps round to 0)",
-    },
-    {
-        .id = IDC_MINUS_ONE,
-        .key = Qt::Key_Minus,
-        .spokenName = "マイナス１",
-        .does = "選択中の数字を１減らす",
-        .doesInEnglish = "step the selected digit down (0 wraps round to 9)",
-    },
-    {
-        .action = GameAction::SelectLeft,
-        .key = Qt::Key_Left,
-        .does = "選択を移動",
-        .doesInEnglish = "move the selection one box, round from box 4 to 1",
-    },
-    {
-        .action = GameAction::SelectRight,
-        .key = Qt::Key_Right,
-        .does = "選択を移動",
-        .doesInEnglish = "move the selection one box, round from box 4 to 1",
-    },
-    {
-        .action = GameAction::MarkLeft,
-        .key = Qt::Key_Left,
-        .modifier = Qt::ShiftModifier,
-        .does = "マークを移動",
-        .doesInEnglish = "move the mark the same way",
-    },
-    {
-        .action = GameAction::MarkRight,
-        .key = Qt::Key_Right,
-        .modifier = Qt::ShiftModifier,
-        .does = "マークを移動",
-        .doesInEnglish = "move the mark the same way",
-    },
-    {
-        .id = IDC_SWAP,
-        .key = Qt::Key_S,
-        .oncePerPress = true,
-        .spokenName = "入れ替え",
-        .does = "選択とマークの数字を入れ替える",
-        .doesInEnglish = "swap the selected and the marked digit",
-    },
-    {
-        .id = IDC_TRY,
-        .key = Qt::Key_T,
-        .oncePerPress = true,
-        .spokenName = "TRY",
-        .does = "TRYする",
-        .doesInEnglish = "try the board (nothing while TRY is greyed)",
-    },
-    {
-        .id = IDOK,
-        .key = kCancelKey,
-        .owner = KeyOwner::Layer,
-        .does = "ゲームを終わる",
-        .doesInEnglish = "leave the game; asks before giving up a round",
-    },
-    {
-        .id = ID_HELP,
-        .key = kHelpKey,
-        .owner = KeyOwner::Layer,
-        .does = "説明書を開く",
-        .doesInEnglish = "open the manual",
-    },
-    {.id = IDC_NEXT_GAME, .does = "次のゲームを始める"},
-    {.id = IDC_SCORE, .does = "成績を見る"},
-};
+constexpr auto kHandlers = [] {
+    constexpr auto handled = [](const GameCommand& command) { return command.onPress.invoke != nullptr; };
+    std::array<CommandEntry, std::ranges::count_if(GameCommandTable::Rows(), handled)> handlers{};
+    std::ranges::copy(kCommands | std::views::filter(handled) | std::views::transform(&GameCommand::onPress),
+                      handlers.begin());
+    return handlers;
+}();
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
@@ -160,6 +196,8 @@ void ForEachKeyedRun(Text text, Visit visit)
 }  // namespace
 
 std::span<const GameCommand> GameCommands() { return kCommands; }
+
+std::span<const CommandEntry> GameCommandHandlers() { return kHandlers; }
 
 const GameCommand* CommandForKey(const QKeyEvent& key)
 {

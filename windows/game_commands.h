@@ -1,9 +1,11 @@
-// The game window's commands, one row each: the button it presses or the
-// move it makes on the board, the key that gives it, the name a screen
-// reader speaks for its button and the text of its tooltip. The window's key
-// handling, spoken names and tooltips, the spoken key list and the key list
-// of `numapp --help` all read these rows; key_lists_test checks the README's,
-// the manual page's and the metainfo's key lists against them.
+// The game window's commands, one row each: the button it presses (its
+// template row has the same id) and the window's handler for that press, or
+// the move it makes on the board, the key that gives it, the name a screen
+// reader speaks for its button and the text of its tooltip. The window's
+// command table, key handling, spoken names and tooltips, the spoken key list
+// and the key list of `numapp --help` all read these rows; key_lists_test
+// checks the README's, the manual page's and the metainfo's key lists
+// against them.
 #pragma once
 
 #include "resources/control_ids.h"
@@ -31,6 +33,9 @@ enum class KeyOwner { GameWindow, Layer };
 struct GameCommand {
     GameAction action = GameAction::Press;
     int id = 0;                                      // the button; 0 for a move
+    // What a press of the button does; none for a move, and for a button
+    // whose press the dialog layer answers (Exit, as OK).
+    CommandEntry onPress{};
     Qt::Key key = Qt::Key_unknown;                   // Qt::Key_unknown: no key
     Qt::KeyboardModifier modifier = Qt::NoModifier;  // or Qt::ShiftModifier
     KeyOwner owner = KeyOwner::GameWindow;
@@ -42,6 +47,9 @@ struct GameCommand {
 
 // In the order the key lists give them.
 std::span<const GameCommand> GameCommands();
+
+// The game window's command table: the rows' handlers, by their ids.
+std::span<const CommandEntry> GameCommandHandlers();
 
 // The command a key press gives in the game window, if any. Shift is allowed
 // on a key that has no Shift row of its own, as some layouts need it for the

@@ -56,18 +56,7 @@ private:
     std::function<void()> then_;
 };
 
-const CommandEntry CGameDlg::kMessageMap[] = {
-    OnCommand<&CGameDlg::OnTry>(IDC_TRY),
-    OnCommandRange<&CGameDlg::OnDigitKey>(IDC_KEY1, IDC_KEY0),
-    OnCommand<&CGameDlg::OnPlusOne>(IDC_PLUS_ONE),
-    OnCommand<&CGameDlg::OnMinusOne>(IDC_MINUS_ONE),
-    OnCommand<&CGameDlg::OnSwap>(IDC_SWAP),
-    OnCommand<&CGameDlg::OnNextGame>(IDC_NEXT_GAME),
-    OnCommand<&CGameDlg::OnScore>(IDC_SCORE),
-    OnCommand<&CGameDlg::OnHelp>(ID_HELP),
-};
-
-std::span<const CommandEntry> CGameDlg::MessageMap() const { return kMessageMap; }
+std::span<const CommandEntry> CGameDlg::MessageMap() const { return GameCommandHandlers(); }
 
 CGameDlg::CGameDlg(RoundState& round, RecordStore& record, CScoreDlg& score, CManualDlg& manual)
     : CDialog(IDD_GAME), round_(round), record_(record), score_(score), manual_(manual)
@@ -284,23 +273,11 @@ void CGameDlg::EndRound()
     EnableItem(IDC_TRY, false);
 }
 
-void CGameDlg::OnDigitKey(int id)
+void CGameDlg::OnKeypad(int id)
 {
-    ApplyKey(round_, id == IDC_KEY0 ? 0 : id - IDC_KEY1 + 1);
-    ShowDigits();
-    AnnounceBox(SelectedPosition(round_));
-}
-
-void CGameDlg::OnPlusOne()
-{
-    ApplyKey(round_, kKeyPlusOne);
-    ShowDigits();
-    AnnounceBox(SelectedPosition(round_));
-}
-
-void CGameDlg::OnMinusOne()
-{
-    ApplyKey(round_, kKeyMinusOne);
+    ApplyKey(round_, id == IDC_PLUS_ONE    ? kKeyPlusOne
+                     : id == IDC_MINUS_ONE ? kKeyMinusOne
+                                           : DigitOfKeyId(id));
     ShowDigits();
     AnnounceBox(SelectedPosition(round_));
 }

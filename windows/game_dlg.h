@@ -36,10 +36,11 @@ protected:
     std::span<const CommandEntry> MessageMap() const override;
 
 private:
+    // The commands' handlers, bound to their buttons by the command table.
+    friend class GameCommandTable;
     void OnTry();
-    void OnDigitKey(int id);
-    void OnPlusOne();
-    void OnMinusOne();
+    // The keypad: a digit, "＋１" or "－１" (by the button's id).
+    void OnKeypad(int id);
     void OnSwap();
     void OnNextGame();
     void OnScore();
@@ -75,7 +76,6 @@ private:
 
     class AfterFirstPaint;
 
-    static const CommandEntry kMessageMap[];
     RoundState& round_;
     RecordStore& record_;
     CScoreDlg& score_;

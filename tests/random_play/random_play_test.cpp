@@ -84,7 +84,7 @@ QString TextOf(const Step& step)
             if (id == step.id)
                 return QStringLiteral("key ") + QLatin1String(name);
         }
-        return QStringLiteral("key %1").arg(step.id == IDC_KEY0 ? 0 : step.id - IDC_KEY1 + 1);
+        return QStringLiteral("key %1").arg(DigitOfKeyId(step.id));
     case Step::Kind::Press: {
         const QString button = step.button == Qt::LeftButton ? QStringLiteral("left") : QStringLiteral("right");
         if (step.box)
