@@ -149,7 +149,7 @@ void PlayStepsBench::selectDigitBox()
             window.PressDigitBox(position);
             window.Settle();
         }
-        QCOMPARE(window.round().selected[position - 1], 1);
+        QCOMPARE(AtPosition(window.round().selected, position), 1);
     });
 }
 

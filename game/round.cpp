@@ -26,8 +26,8 @@ constexpr std::int32_t kRandomRange = 32768;  // a source yields 0 to kRandomRan
 void ShowDigits(std::array<std::string, kDigitCount>& shown,
                 const std::array<std::int32_t, kDigitCount>& digits)
 {
-    for (int i = 0; i < kDigitCount; ++i)
-        shown[i] = Format("%d", digits[i]);
+    for (int position = 1; position <= kDigitCount; ++position)
+        AtPosition(shown, position) = Format("%d", AtPosition(digits, position));
 }
 
 void ClearFlags(RoundState& state)
@@ -38,23 +38,23 @@ void ClearFlags(RoundState& state)
 
 void SetOnly(std::array<std::int32_t, kDigitCount>& flags, std::optional<int> position)
 {
-    for (int i = 0; i < kDigitCount; ++i)
-        flags[i] = (position == i + 1) ? 1 : 0;
+    for (int each = 1; each <= kDigitCount; ++each)
+        AtPosition(flags, each) = (position == each) ? 1 : 0;
 }
 
 std::optional<int> HighestFlaggedPosition(const std::array<std::int32_t, kDigitCount>& flags)
 {
-    for (int i = kDigitCount - 1; i >= 0; --i) {
-        if (flags[i] != 0)
-            return i + 1;
+    for (int position = kDigitCount; position >= 1; --position) {
+        if (AtPosition(flags, position) != 0)
+            return position;
     }
     return std::nullopt;
 }
 
-// Index of the highest set flag, or of position 1 when none is set.
-int HighestFlagged(const std::array<std::int32_t, kDigitCount>& flags)
+// The position of the highest set flag, or 1 when none is set.
+int HighestFlaggedOrFirst(const std::array<std::int32_t, kDigitCount>& flags)
 {
-    return HighestFlaggedPosition(flags).value_or(1) - 1;
+    return HighestFlaggedPosition(flags).value_or(1);
 }
 
 }  // namespace
@@ -102,23 +102,23 @@ TryOutcome EvaluateTry(RoundState& state)
     const auto& guess = state.guess;
     const auto& secret = state.secret;
 
-    for (int j = 1; j < kDigitCount; ++j) {
-        for (int k = 0; k < j; ++k) {
-            if (guess[j] == guess[k]) {
+    for (int second = 2; second <= kDigitCount; ++second) {
+        for (int first = 1; first < second; ++first) {
+            if (AtPosition(guess, second) == AtPosition(guess, first)) {
                 outcome.kind = TryOutcome::Kind::Duplicate;
-                outcome.first = k + 1;
-                outcome.second = j + 1;
-                outcome.text = Format("%d桁目と%d桁目が同じ数字です。", k + 1, j + 1);
+                outcome.first = first;
+                outcome.second = second;
+                outcome.text = Format("%d桁目と%d桁目が同じ数字です。", first, second);
                 return outcome;
             }
         }
     }
 
-    for (int i = 0; i < kDigitCount; ++i) {
-        for (int k = 0; k < kDigitCount; ++k) {
-            if (guess[i] != secret[k])
+    for (int guessed = 1; guessed <= kDigitCount; ++guessed) {
+        for (int hidden = 1; hidden <= kDigitCount; ++hidden) {
+            if (AtPosition(guess, guessed) != AtPosition(secret, hidden))
                 continue;
-            if (i == k)
+            if (guessed == hidden)
                 ++outcome.bulls;
             else
                 ++outcome.hits;
@@ -172,10 +172,10 @@ void MarkAt(RoundState& state, std::optional<int> position)
 
 void ApplyKey(RoundState& state, int code)
 {
-    for (int i = 0; i < kDigitCount; ++i) {
-        if (state.selected[i] == 0)
+    for (int position = 1; position <= kDigitCount; ++position) {
+        if (AtPosition(state.selected, position) == 0)
             continue;
-        auto& digit = state.guess[i];
+        auto& digit = AtPosition(state.guess, position);
         if (code >= 0 && code <= 9)
             digit = code;
         else if (code == kKeyPlusOne)
@@ -190,7 +190,8 @@ void ApplyKey(RoundState& state, int code)
 
 void SwapDigits(RoundState& state)
 {
-    std::swap(state.guess[HighestFlagged(state.selected)], state.guess[HighestFlagged(state.marked)]);
+    std::swap(AtPosition(state.guess, HighestFlaggedOrFirst(state.selected)),
+              AtPosition(state.guess, HighestFlaggedOrFirst(state.marked)));
     ShowDigits(state.shown, state.guess);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -23,8 +24,9 @@ inline constexpr std::int32_t kMaxTries = 10;
 inline constexpr int kKeyPlusOne = 10;
 inline constexpr int kKeyMinusOne = 11;
 
-// The game's one state. Arrays are indexed 0–3 for the positions 1–4 that
-// every text shown to the player uses.
+// The game's one state. Its rows are arrays indexed 0–3 for the positions
+// 1–4 that every text shown to the player uses; AtPosition reads them by
+// position.
 struct RoundState {
     explicit RoundState(RandomSource source = SeededRandom());
 
@@ -36,6 +38,14 @@ struct RoundState {
     std::int32_t tryCount = 0;  // 0 fresh, 1–9 in play, 10 over
     RandomSource random;
 };
+
+// The entry of a row of the board (secret, guess, shown, a flag row) at a
+// position 1–4.
+template <class Row>
+constexpr auto& AtPosition(Row& row, int position)
+{
+    return row[static_cast<std::size_t>(position - 1)];
+}
 
 struct TryOutcome {
     enum class Kind { Duplicate, Miss, Won, Lost };

@@ -19,7 +19,16 @@
 #include <functional>
 #include <utility>
 
+// The two flags a box can have, the left button's and the right button's.
+struct BoardFlag {
+    void (*setAt)(RoundState& round, std::optional<int> position);
+    std::optional<int> (*position)(const RoundState& round);
+};
+
 namespace {
+
+constexpr BoardFlag kSelection{SelectAt, SelectedPosition};
+constexpr BoardFlag kMark{MarkAt, MarkedPosition};
 
 constexpr char kFontFace[] = "ＭＳ　ゴシック";
 
@@ -129,10 +138,9 @@ void CGameDlg::OnCtlColor(CtlColor& colour, int controlId)
         colour.background = whiteBrush_.brush();
         return;
     }
-    const int index = position - 1;
-    if (round_.selected[index])
+    if (AtPosition(round_.selected, position))
         colour.textColor = kSelectionYellow;
-    else if (round_.marked[index])
+    else if (AtPosition(round_.marked, position))
         colour.textColor = kMarkRed;
     else
         colour.textColor = kPlainBlue;
@@ -156,19 +164,13 @@ std::optional<int> CGameDlg::DigitBoxAt(QPoint client) const
 
 void CGameDlg::OnLButtonDown(QPoint client)
 {
-    const std::optional<int> before = SelectedPosition(round_);
-    SelectAt(round_, DigitBoxAt(client));
-    RepaintDigits();
-    AnnounceFlagMove(before, SelectedPosition(round_));
+    MoveFlag(kSelection, DigitBoxAt(client));
     CDialog::OnLButtonDown(client);
 }
 
 void CGameDlg::OnRButtonDown(QPoint client)
 {
-    const std::optional<int> before = MarkedPosition(round_);
-    MarkAt(round_, DigitBoxAt(client));
-    RepaintDigits();
-    AnnounceFlagMove(before, MarkedPosition(round_));
+    MoveFlag(kMark, DigitBoxAt(client));
     CDialog::OnRButtonDown(client);
 }
 
@@ -193,26 +195,27 @@ bool CGameDlg::OnKeyDown(const QKeyEvent& key)
         if (IsItemEnabled(command->id))
             SendCommand(command->id);
         break;
-    case GameAction::SelectLeft: StepSelection(-1); break;
-    case GameAction::SelectRight: StepSelection(1); break;
-    case GameAction::MarkLeft: StepMark(-1); break;
-    case GameAction::MarkRight: StepMark(1); break;
+    case GameAction::SelectLeft: StepFlag(kSelection, -1); break;
+    case GameAction::SelectRight: StepFlag(kSelection, 1); break;
+    case GameAction::MarkLeft: StepFlag(kMark, -1); break;
+    case GameAction::MarkRight: StepFlag(kMark, 1); break;
     }
     return true;
 }
 
-void CGameDlg::StepSelection(int step)
+// A press puts the flag on the box under it, or takes it off the board.
+void CGameDlg::MoveFlag(const BoardFlag& flag, std::optional<int> position)
 {
-    SelectAt(round_, NextPosition(SelectedPosition(round_), step));
+    const std::optional<int> before = flag.position(round_);
+    flag.setAt(round_, position);
     RepaintDigits();
-    AnnounceBox(SelectedPosition(round_));
+    AnnounceFlagMove(before, flag.position(round_));
 }
 
-void CGameDlg::StepMark(int step)
+// A key moves it one box, as a press on that box would.
+void CGameDlg::StepFlag(const BoardFlag& flag, int step)
 {
-    MarkAt(round_, NextPosition(MarkedPosition(round_), step));
-    RepaintDigits();
-    AnnounceBox(MarkedPosition(round_));
+    MoveFlag(flag, NextPosition(flag.position(round_), step));
 }
 
 void CGameDlg::OnSysCommand(int commandId)
@@ -353,7 +356,7 @@ bool CGameDlg::AbandonRoundConfirmed()
 void CGameDlg::ShowDigits()
 {
     for (int position = 1; position <= kDigitCount; ++position)
-        SetDlgItemText(DigitBoxId(position), Text(round_.shown[position - 1]));
+        SetDlgItemText(DigitBoxId(position), Text(AtPosition(round_.shown, position)));
     NameDigitBoxes();
 }
 
@@ -391,12 +394,11 @@ void CGameDlg::NameDigitBoxes()
     const bool over = RoundOver(round_);
     QStringList names;
     for (int position = 1; position <= kDigitCount; ++position) {
-        const int index = position - 1;
-        const QString digit = Text(round_.shown[index]);  // what the box shows
+        const QString digit = Text(AtPosition(round_.shown, position));  // what the box shows
         const DigitBoxState state{
-            .selected = round_.selected[index] != 0,
-            .marked = round_.marked[index] != 0,
-            .answer = over && digit == QString::number(round_.secret[index]),
+            .selected = AtPosition(round_.selected, position) != 0,
+            .marked = AtPosition(round_.marked, position) != 0,
+            .answer = over && digit == QString::number(AtPosition(round_.secret, position)),
         };
         names << DigitBoxName(position, digit, state);
         SetItemAccessibleName(DigitBoxId(position), names.back());

@@ -11,6 +11,7 @@
 #include <optional>
 
 struct RoundState;
+struct BoardFlag;
 class RecordStore;
 class CScoreDlg;
 class CManualDlg;
@@ -56,9 +57,10 @@ private:
     void WriteStartOfRun();
 
     std::optional<int> DigitBoxAt(QPoint client) const;
-    // Moves the selection (or the mark) one box, as a press on that box would.
-    void StepSelection(int step);
-    void StepMark(int step);
+    // Puts the selection (or the mark) on a box or takes it off the board,
+    // or moves it one box left (step -1) or right (+1).
+    void MoveFlag(const BoardFlag& flag, std::optional<int> position);
+    void StepFlag(const BoardFlag& flag, int step);
     void ShowDigits();
     void RepaintDigits();
     // The result box shows text; it is read with the try's number, and the

@@ -7,26 +7,38 @@
 #include <QRect>
 #include <QStringList>
 
-#include <array>
+#include <iterator>
+#include <span>
 
 namespace {
 // The three pages share one place, larger than the template gives them.
 constexpr QRect kPageArea(10, 20, 390, 250);
 
+// Each page: the text that stands for it, which fills the pages' place and
+// is read out when the page opens, and every control it shows. The version
+// page is made of four controls; the other pages of one each.
+struct Page {
+    int text;
+    std::span<const int> controls;
+};
+constexpr int kVersionControls[] = {IDC_VERSION_PAGE, IDC_VERSION_NAME, IDC_COPYRIGHT, IDC_VERSION_ICON};
+constexpr int kRulesControls[] = {IDC_RULES_PAGE};
+constexpr int kInstructionsControls[] = {IDC_INSTRUCTIONS_PAGE};
+constexpr Page kPages[] = {
+    {IDC_VERSION_PAGE, kVersionControls},
+    {IDC_RULES_PAGE, kRulesControls},
+    {IDC_INSTRUCTIONS_PAGE, kInstructionsControls},
+};
+
 constexpr int kFirstPage = 1;
-constexpr int kLastPage = 3;
+constexpr int kLastPage = int(std::size(kPages));
 
-// The version page is made of four controls; the other pages of one each.
-constexpr std::array kVersionPage = {
-    IDC_VERSION_PAGE, IDC_VERSION_NAME, IDC_COPYRIGHT, IDC_VERSION_ICON};
-
-// The text that stands for a whole page when it is read out.
-constexpr std::array kPageTexts = {IDC_VERSION_PAGE, IDC_RULES_PAGE, IDC_INSTRUCTIONS_PAGE};
+const Page& PageNumbered(int page) { return kPages[static_cast<std::size_t>(page - kFirstPage)]; }
 }  // namespace
 
 const CommandEntry CManualDlg::kMessageMap[] = {
-    OnCommand<&CManualDlg::OnBack>(IDC_BACK),
-    OnCommand<&CManualDlg::OnForward>(IDC_FORWARD),
+    OnCommand<&CManualDlg::OnTurn>(IDC_BACK),
+    OnCommand<&CManualDlg::OnTurn>(IDC_FORWARD),
 };
 
 CManualDlg::CManualDlg() : CDialog(IDD_MANUAL) {}
@@ -37,8 +49,8 @@ bool CManualDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
 
-    for (int id : {IDC_VERSION_PAGE, IDC_RULES_PAGE, IDC_INSTRUCTIONS_PAGE})
-        MoveItem(id, kPageArea);
+    for (const Page& page : kPages)
+        MoveItem(page.text, kPageArea);
     MoveItem(IDC_VERSION_NAME, QRect(111, 100, 200, 20));
     // The copyright line needs more than 200 pixels in this font: it runs on
     // to the pages' right edge rather than being cut off.
@@ -62,32 +74,24 @@ bool CManualDlg::OnInitDialog()
     return true;
 }
 
-void CManualDlg::OnBack()
+void CManualDlg::OnTurn(int id)
 {
-    if (page_ == kFirstPage)
+    const int page = id == IDC_FORWARD ? page_ + 1 : page_ - 1;
+    if (page < kFirstPage || page > kLastPage)
         return;
-    --page_;
+    page_ = page;
     ShowPage();
-    AnnounceItem(kPageTexts[page_ - 1]);
-}
-
-void CManualDlg::OnForward()
-{
-    if (page_ == kLastPage)
-        return;
-    ++page_;
-    ShowPage();
-    AnnounceItem(kPageTexts[page_ - 1]);
+    AnnounceItem(PageNumbered(page_).text);
 }
 
 // Shows the current page alone; each arrow is usable while there is a page
 // in its direction.
 void CManualDlg::ShowPage()
 {
-    for (int id : kVersionPage)
-        ShowItem(id, page_ == 1);
-    ShowItem(IDC_RULES_PAGE, page_ == 2);
-    ShowItem(IDC_INSTRUCTIONS_PAGE, page_ == 3);
+    for (int page = kFirstPage; page <= kLastPage; ++page) {
+        for (int id : PageNumbered(page).controls)
+            ShowItem(id, page == page_);
+    }
     EnableItem(IDC_BACK, page_ != kFirstPage);
     EnableItem(IDC_FORWARD, page_ != kLastPage);
 }

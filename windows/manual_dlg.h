@@ -13,8 +13,8 @@ protected:
     std::span<const CommandEntry> MessageMap() const override;
 
 private:
-    void OnBack();
-    void OnForward();
+    // << and >>: the page before or after, if there is one.
+    void OnTurn(int id);
     void ShowPage();
 
     static const CommandEntry kMessageMap[];

@@ -354,7 +354,7 @@ private:
         for (int position = 1; position <= 4; ++position) {
             const QPoint centre = game_.ItemRect(DigitBoxId(position)).center();
             PressAt(centre, Qt::LeftButton);
-            Click(DigitKeyId(round_.secret[position - 1]));
+            Click(DigitKeyId(AtPosition(round_.secret, position)));
         }
     }
 
@@ -502,7 +502,7 @@ private:
         QCOMPARE(game_.GetDlgItem(IDC_TRY)->isEnabled(), !RoundOver(round_));
         for (int position = 1; position <= 4; ++position)
             QCOMPARE(ItemText(game_, DigitBoxId(position)),
-                     QString::fromStdString(round_.shown[position - 1]));
+                     QString::fromStdString(AtPosition(round_.shown, position)));
 
         // The run began on an empty record, and clearing clears both halves.
         QCOMPARE(CountersOf(record_),
