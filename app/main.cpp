@@ -2,6 +2,7 @@
 #include "app/game_app.h"
 #include "app/session_end.h"
 #include "app/start_up.h"
+#include "app/workarounds.h"
 
 #include <unistd.h>
 
@@ -122,16 +123,6 @@ int main(int argc, char** argv)
     if (line.recordFolder)
         app->KeepRecordIn(*line.recordFolder);
     const int status = app->Run();
-    // Debian 12's Qt Wayland plugin (6.4) can hang for ever while it takes its
-    // connection down: when its event thread is told to stop just after the main
-    // thread readied a read for it (a busy machine is enough), that read is never
-    // cancelled, and the plugin's frame thread, which it waits for next, waits on
-    // that read in turn. By the time the toolkit is torn down the game is over:
-    // its windows are closed and its record written and closed. So on Wayland
-    // the process ends here, and the system closes the connection. (The leak
-    // check of a sanitizer build is skipped with the teardown: before it, the
-    // toolkit's font data looks leaked.)
-    if (IsWaylandPlatform(app->platformName().toStdString()))
-        std::_Exit(status);
+    EndBeforeAHangingTeardown(app->platformName().toStdString(), status);
     return status;
 }
