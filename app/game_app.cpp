@@ -20,8 +20,8 @@ CGameApp::CGameApp(int& argc, char** argv) : CWinApp(argc, argv)
 }
 
 // The game lives exactly as long as its main window: once that closes there
-// is nothing left to run, so no event loop follows.
-bool CGameApp::InitInstance()
+// is nothing left to run.
+void CGameApp::InitInstance()
 {
     sessionEnd_.WatchDisplay();
     Enable3dControlsStatic();
@@ -29,7 +29,6 @@ bool CGameApp::InitInstance()
     SetMainWindow(&game);
     game.DoModal();
     SetMainWindow(nullptr);
-    return false;
 }
 
 void CGameApp::KeepRecordIn(const std::string& folder)

@@ -13,7 +13,7 @@
 class CGameApp : public CWinApp {
 public:
     CGameApp(int& argc, char** argv);
-    bool InitInstance() override;
+    void InitInstance() override;
     // Keeps the record in `folder`, made when missing and used by its
     // descriptor; when that fails the run's record lives in memory and the
     // window says why.

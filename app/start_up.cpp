@@ -4,6 +4,7 @@
 #include "dialogs/face_tables.h"
 #include "dialogs/gdi.h"
 #include "dialogs/win_app.h"
+#include "record/file_descriptor.h"
 #include "resources/resources.h"
 
 #include <QGuiApplication>
@@ -45,24 +46,6 @@ std::string NoDisplayLineForEnvironment()
     return NoDisplayLine(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"));
 }
 
-// A socket descriptor, closed with its owner.
-class Socket {
-public:
-    Socket() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
-    ~Socket()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 bool IsOpenSocket(std::string_view number)
 {
     int fd = -1;
@@ -80,7 +63,7 @@ bool SocketAnswers(const std::string& path)
     if (path.size() >= sizeof address.sun_path)
         return false;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const Socket socket;
+    const FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     return socket.get() >= 0
            && ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
 }

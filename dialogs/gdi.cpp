@@ -72,11 +72,6 @@ void CFont::CreateFont(int height, int width, int weight, const QString& face)
     font_ = font;
 }
 
-void CFont::DeleteObject()
-{
-    font_ = QFont();
-}
-
 QString FamilyForFace(const QString& face)
 {
     const QString family = QFont::substitute(face);

@@ -14,7 +14,6 @@
 class CFont {
 public:
     void CreateFont(int height, int width, int weight, const QString& face);
-    void DeleteObject();
     const QFont& font() const { return font_; }
 
 private:
@@ -25,7 +24,6 @@ private:
 class CBrush {
 public:
     void CreateSolidBrush(QColor colour) { brush_ = QBrush(colour); }
-    void DeleteObject() { brush_ = QBrush(); }
     const QBrush& brush() const { return brush_; }
 
 private:

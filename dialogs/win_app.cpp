@@ -60,9 +60,8 @@ CWinApp::~CWinApp() = default;
 
 int CWinApp::Run()
 {
-    if (!InitInstance())
-        return 0;
-    return exec();
+    InitInstance();
+    return 0;
 }
 
 QString CWinApp::Title() const

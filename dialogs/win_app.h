@@ -28,10 +28,10 @@ public:
     CWinApp(int& argc, char** argv);
     ~CWinApp() override;
 
-    // Runs InitInstance; when it returns false the application ends at once
-    // (returns 0) instead of running an event loop.
+    // Runs InitInstance, in which the main window runs modally, and returns
+    // 0: there is no event loop outside the modal windows.
     int Run();
-    virtual bool InitInstance() { return true; }
+    virtual void InitInstance() {}
 
     // The executable's file name: the title of every message box.
     QString Title() const;

@@ -194,25 +194,22 @@ bool FileGone(Kind kind)
            kind == Kind::OtherOwner;
 }
 
+// Writing through one name of several would change some other file too;
+// a file of another user's may be theirs to change under us at will.
+RecordFailure SharedWithOthers(const struct stat& status)
+{
+    if (status.st_nlink > 1)
+        return {Kind::HardLinked};
+    if (status.st_uid != ::geteuid())
+        return {Kind::OtherOwner};
+    return {};
+}
+
 }  // namespace
 
 int SetRecordLock(int fd, struct flock* region)
 {
     return ::fcntl(fd, F_OFD_SETLK, region);
-}
-
-RecordStore::File::~File()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-RecordStore::File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-RecordStore::File& RecordStore::File::operator=(File&& other) noexcept
-{
-    File old(std::exchange(fd_, std::exchange(other.fd_, -1)));
-    return *this;
 }
 
 bool RecordStore::Pending::changes() const
@@ -269,7 +266,7 @@ void RecordStore::OpenRecord()
 
 void RecordStore::UseFolder(int folderFd, const std::string& folderPath)
 {
-    folder_ = File(folderFd);
+    folder_ = FileDescriptor(folderFd);
     folderPath_ = folderPath;
 }
 
@@ -291,7 +288,7 @@ void RecordStore::RefuseFile(RecordFailure why, std::string path)
 RecordFailure RecordStore::OpenFile()
 {
     bool made = false;
-    File file(OpenOrMake(Folder(), made));
+    FileDescriptor file(OpenOrMake(Folder(), made));
     if (!file.open()) {
         switch (errno) {
         case ELOOP:
@@ -307,12 +304,8 @@ RecordFailure RecordStore::OpenFile()
         return {Kind::CannotRead, errno};
     if (!S_ISREG(status.st_mode))
         return {Kind::NotRegularFile};
-    // Writing through one name of several would change some other file too;
-    // a file of another user's may be theirs to change under us at will.
-    if (status.st_nlink > 1)
-        return {Kind::HardLinked};
-    if (status.st_uid != ::geteuid())
-        return {Kind::OtherOwner};
+    if (const RecordFailure shared = SharedWithOthers(status))
+        return shared;
     file_ = std::move(file);
     grown_ = status.st_size >= static_cast<off_t>(kRecordSize);
     pending_.checkFile = true;
@@ -564,10 +557,8 @@ RecordFailure RecordStore::StillOurFile(struct stat& opened) const
         return {Kind::CannotRead, errno};
     if (opened.st_nlink == 0)
         return {Kind::FileReplaced};
-    if (opened.st_nlink > 1)
-        return {Kind::HardLinked};
-    if (opened.st_uid != ::geteuid())
-        return {Kind::OtherOwner};
+    if (const RecordFailure shared = SharedWithOthers(opened))
+        return shared;
     struct stat named {};
     if (::fstatat(Folder(), kFileName, &named, AT_SYMLINK_NOFOLLOW) != 0) {
         const bool gone = errno == ENOENT || errno == ENOTDIR;
@@ -652,7 +643,7 @@ RecordFailure RecordStore::Flush() const
 // lose with every count in the file; flushing the folder once keeps it.
 RecordFailure RecordStore::SyncFolder() const
 {
-    const File current(folder_.open() ? File() : File(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    const FileDescriptor current(folder_.open() ? FileDescriptor() : FileDescriptor(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
     const int folder = folder_.open() ? folder_.get() : current.get();
     if (folder < 0)
         return {Kind::CannotFlush, errno};
@@ -695,5 +686,5 @@ void RecordStore::StopWriting()
     memory_ = Shown();
     pending_ = {};
     holding_ = false;
-    file_ = File();
+    file_ = FileDescriptor();
 }

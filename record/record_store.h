@@ -3,6 +3,8 @@
 // reads and counts into the same file, so all of them see one record, live.
 #pragma once
 
+#include "record/file_descriptor.h"
+
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -160,22 +162,6 @@ public:
     const std::string& path() const;
 
 private:
-    // An open descriptor, closed with its owner.
-    class File {
-    public:
-        File() = default;
-        explicit File(int fd) : fd_(fd) {}
-        ~File();
-        File(File&& other) noexcept;
-        File& operator=(File&& other) noexcept;
-
-        int get() const { return fd_; }
-        bool open() const { return fd_ >= 0; }
-
-    private:
-        int fd_ = -1;
-    };
-
     // What one counter has to undergo: first set to 0 or not, then added to.
     struct CounterChange {
         bool reset = false;
@@ -220,8 +206,8 @@ private:
 
     RecordWriteCalls calls_;
     std::chrono::milliseconds lockPatience_;
-    File file_;
-    File folder_;             // not open: the current directory
+    FileDescriptor file_;
+    FileDescriptor folder_;   // not open: the current directory
     std::string folderPath_;  // the folder's path, when one is given
     // The record without a file; with one, the last one read or written
     // there, to which the pending changes still apply.

@@ -44,7 +44,6 @@ enum ControlStyle : unsigned {
 // is a popup window with a modal frame, shown when it runs, without minimise
 // or maximise boxes, so none of these has a bit.
 enum DialogStyle : unsigned {
-    kDialogNone = 0,
     kCaption = 1u << 0,
     kSystemMenu = 1u << 1,     // a window menu
     kAppWindow = 1u << 2,      // its own taskbar button: opens without an owner

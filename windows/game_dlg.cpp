@@ -331,12 +331,6 @@ void CGameDlg::LeaveGame(int result)
         return;
     // Over the window still open, the one box for what the file never took.
     CloseRecordOrWarn(record_);
-    resultFont_.DeleteObject();
-    listFont_.DeleteObject();
-    digitFont_.DeleteObject();
-    blackBrush_.DeleteObject();
-    whiteBrush_.DeleteObject();
-    greenBrush_.DeleteObject();
     EndDialog(result);
 }
 

@@ -48,7 +48,7 @@ private:
     void OnHelp();
 
     // Exit, the close box and Escape: asks before giving up a round in play,
-    // then releases what the window holds and ends as `result`.
+    // then closes the record and ends as `result`.
     void LeaveGame(int result);
     // False when the player would rather keep the round in play; counts the
     // loss otherwise, held for the caller to write.

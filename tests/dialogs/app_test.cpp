@@ -27,18 +27,12 @@
 
 namespace {
 
-// Start-up is steered by the test: InitInstance reports whether it ran and
-// answers what the test asks.
+// InitInstance reports that it ran.
 class TestApp : public CWinApp {
 public:
     using CWinApp::CWinApp;
-    bool initResult = false;
     int initCalls = 0;
-    bool InitInstance() override
-    {
-        ++initCalls;
-        return initResult;
-    }
+    void InitInstance() override { ++initCalls; }
 };
 
 TestApp& App()
@@ -153,8 +147,7 @@ class AppTest : public WindowTest {
     Q_OBJECT
 
 private slots:
-    void runEndsAtOnceWhenInitialisationFails();
-    void runEntersTheEventLoopWhenInitialisationSucceeds();
+    void runEndsOnceInitialisationReturns();
     void titleIsTheExecutableName();
     void messageBoxSeamSeesTheRequest_data();
     void messageBoxSeamSeesTheRequest();
@@ -176,25 +169,16 @@ private slots:
     void threeDimensionalLook();
 };
 
-void AppTest::runEndsAtOnceWhenInitialisationFails()
+// The main window runs modally inside InitInstance; no event loop follows.
+void AppTest::runEndsOnceInitialisationReturns()
 {
     bool loopRan = false;
     QTimer::singleShot(0, [&] { loopRan = true; });
-    App().initResult = false;
     App().initCalls = 0;
     QCOMPARE(App().Run(), 0);
     QCOMPARE(App().initCalls, 1);
     QVERIFY(!loopRan);
     QTest::qWait(0);  // let the timer go before the next test
-}
-
-void AppTest::runEntersTheEventLoopWhenInitialisationSucceeds()
-{
-    App().initResult = true;
-    App().initCalls = 0;
-    QTimer::singleShot(0, [] { QCoreApplication::exit(3); });
-    QCOMPARE(App().Run(), 3);
-    QCOMPARE(App().initCalls, 1);
 }
 
 void AppTest::titleIsTheExecutableName()
@@ -422,8 +406,6 @@ void AppTest::fontHonoursHeightWidthAndWeight()
     QCOMPARE(font.font().stretch(), width * 100 / QFontMetrics(natural).averageCharWidth());
     const int average = QFontMetrics(font.font()).averageCharWidth();
     QVERIFY2(qAbs(average - width) <= 1, qPrintable(QStringLiteral("%1 for %2").arg(average).arg(width)));
-    font.DeleteObject();
-    QCOMPARE(font.font(), QFont());
 }
 
 void AppTest::faceWidthFromFontFile_data()

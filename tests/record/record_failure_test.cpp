@@ -6,7 +6,7 @@
 // without saying so.
 #include "record/record_store.h"
 #include "child_process.h"
-#include "tests/support/descriptor.h"
+#include "record/file_descriptor.h"
 #include "tests/support/record_file.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_main.h"
@@ -140,7 +140,7 @@ private slots:
         store.BeginRun();
         store.CountWin(4);
         QVERIFY2(store.persistent(), Describe(store.failure()).constData());
-        const Descriptor opened(::open(RecordStore::kFileName, O_RDONLY | O_CLOEXEC));
+        const FileDescriptor opened(::open(RecordStore::kFileName, O_RDONLY | O_CLOEXEC));
         QVERIFY(opened.get() >= 0);
 
         if (!Damage(action) && action == "give away" && errno == EPERM)
@@ -243,7 +243,7 @@ private slots:
         QVERIFY(WriteFileBytes(EncodeRecord({0, 0, 3, 1, 9})));
         RecordStore store({.pwrite = WriteAfterRenameOver});
         store.OpenRecord();
-        const Descriptor opened(::open(RecordStore::kFileName, O_RDONLY | O_CLOEXEC));
+        const FileDescriptor opened(::open(RecordStore::kFileName, O_RDONLY | O_CLOEXEC));
         QVERIFY(opened.get() >= 0);
         store.CountWin(4);
 

@@ -1,6 +1,6 @@
 // The start-up checks: the line for a missing display, the message output
 // while the application object is made, and the refusal without fonts.
-#include "tests/support/descriptor.h"
+#include "record/file_descriptor.h"
 #include "dialogs/dialog.h"
 #include "tests/support/scratch_dir.h"
 #include "app/start_up.h"
@@ -39,9 +39,9 @@ void RecordingHandler(QtMsgType, const QMessageLogContext&, const QString& messa
 
 // A Unix socket bound at `path`; listening, it is a compositor's socket,
 // not listening it is one left behind by a compositor that has gone.
-Descriptor BoundSocket(const QByteArray& path, bool listening)
+FileDescriptor BoundSocket(const QByteArray& path, bool listening)
 {
-    Descriptor socket(::socket(AF_UNIX, SOCK_STREAM, 0));
+    FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM, 0));
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
@@ -149,11 +149,11 @@ void StartUpTest::waylandCompositorAnswersWhereLibwaylandLooks()
     const ScratchDir scratch;
     QVERIFY(scratch.entered());
     const QByteArray dir = scratch.path().toLocal8Bit();
-    const Descriptor live = BoundSocket(dir + "/live", true);
-    const Descriptor wayland0 = BoundSocket(dir + "/wayland-0", true);
-    const Descriptor stale = BoundSocket(dir + "/stale", false);
-    const Descriptor plain(::open((dir + "/plain").constData(), O_CREAT | O_WRONLY, 0600));
-    const Descriptor handedOver(::socket(AF_UNIX, SOCK_STREAM, 0));
+    const FileDescriptor live = BoundSocket(dir + "/live", true);
+    const FileDescriptor wayland0 = BoundSocket(dir + "/wayland-0", true);
+    const FileDescriptor stale = BoundSocket(dir + "/stale", false);
+    const FileDescriptor plain(::open((dir + "/plain").constData(), O_CREAT | O_WRONLY, 0600));
+    const FileDescriptor handedOver(::socket(AF_UNIX, SOCK_STREAM, 0));
 
     auto value = [&](QByteArray text) {
         text.replace("#live", QByteArray::number(handedOver.get()));
