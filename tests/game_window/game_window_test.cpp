@@ -1398,7 +1398,8 @@ void GameWindowTest::keysEditTheBoard_data()
     QTest::newRow("step with nothing selected") << 0 << "+ -" << "0000" << "0000" << "0000";
     QTest::newRow("swap") << 0 << "R 5 SR SR SR S" << "1000" << "0010" << "0050";
     QTest::newRow("swap without a mark") << 0 << "R R 4 S" << "0100" << "0000" << "4000";
-    QTest::newRow("held S swaps once") << 0 << "R 5 SR SR SR S ~S ~S" << "1000" << "0010" << "0050";
+    // One repeat: two swaps would give the board back as it was.
+    QTest::newRow("held S swaps once") << 0 << "R 5 SR SR SR S ~S" << "1000" << "0010" << "0050";
     QTest::newRow("held + keeps stepping") << 0 << "R + ~+ ~+" << "1000" << "0000" << "3000";
     QTest::newRow("held right keeps moving") << 0 << "R ~R ~R" << "0010" << "0000" << "0000";
     QTest::newRow("shifted digit writes") << 0 << "R ^5" << "1000" << "0000" << "5000";

@@ -44,11 +44,21 @@ FileDescriptor BoundSocket(const QByteArray& path, bool listening)
     FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM, 0));
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    // A path that fills sun_path has no room for its NUL, which Linux allows
+    // when binding: a compositor can make a socket libwayland cannot name.
+    if (std::size_t(path.size()) > sizeof address.sun_path)
+        qFatal("no socket can be bound at %s", path.constData());
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
     if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
         || (listening && ::listen(socket.get(), 4) != 0))
         qFatal("cannot make the socket %s", path.constData());
     return socket;
+}
+
+// A path of `length` bytes in `dir`, the name padded out with 'x'.
+QByteArray PathOfLength(const QByteArray& dir, qsizetype length)
+{
+    return dir + '/' + QByteArray(length - dir.size() - 1, 'x');
 }
 
 }  // namespace
@@ -113,7 +123,10 @@ void StartUpTest::noDisplayLineNamesWhatWasTried()
 
 // Each row names the variables as the environment would hold them; "@"
 // stands for the scratch directory, "#live" for the descriptor of a
-// listening socket and "#file" for that of a plain file. A null value is unset.
+// listening socket and "#file" for that of a plain file, "#longest" for the
+// name of a listening socket whose path, in "@", is as long as a socket's
+// address can hold with its NUL, "#overlong" for one a byte longer, which
+// libwayland cannot reach. A null value is unset.
 void StartUpTest::waylandCompositorAnswersWhereLibwaylandLooks_data()
 {
     QTest::addColumn<QByteArray>("socketFd");
@@ -133,6 +146,10 @@ void StartUpTest::waylandCompositorAnswersWhereLibwaylandLooks_data()
     QTest::newRow("the runtime folder itself") << unset << QByteArray("") << QByteArray("@") << false;
     QTest::newRow("path too long for a socket")
         << unset << QByteArray("@/" + QByteArray(200, 'x')) << unset << false;
+    QTest::newRow("longest path") << unset << QByteArray("@/#longest") << unset << true;
+    QTest::newRow("longest path, by name") << unset << QByteArray("#longest") << QByteArray("@") << true;
+    QTest::newRow("path a byte too long") << unset << QByteArray("@/#overlong") << unset << false;
+    QTest::newRow("path a byte too long, by name") << unset << QByteArray("#overlong") << QByteArray("@") << false;
     QTest::newRow("handed-over socket") << QByteArray("#live") << QByteArray("gone") << unset << true;
     QTest::newRow("handed-over file") << QByteArray("#file") << QByteArray("live") << QByteArray("@") << false;
     QTest::newRow("handed-over nothing") << QByteArray("9999") << QByteArray("live") << QByteArray("@") << false;
@@ -154,10 +171,17 @@ void StartUpTest::waylandCompositorAnswersWhereLibwaylandLooks()
     const FileDescriptor stale = BoundSocket(dir + "/stale", false);
     const FileDescriptor plain(::open((dir + "/plain").constData(), O_CREAT | O_WRONLY, 0600));
     const FileDescriptor handedOver(::socket(AF_UNIX, SOCK_STREAM, 0));
+    constexpr qsizetype kSocketPathRoom = sizeof sockaddr_un::sun_path;
+    const QByteArray longest = PathOfLength(dir, kSocketPathRoom - 1);
+    const QByteArray overlong = PathOfLength(dir, kSocketPathRoom);
+    const FileDescriptor longestSocket = BoundSocket(longest, true);
+    const FileDescriptor overlongSocket = BoundSocket(overlong, true);
 
     auto value = [&](QByteArray text) {
         text.replace("#live", QByteArray::number(handedOver.get()));
         text.replace("#file", QByteArray::number(plain.get()));
+        text.replace("#longest", longest.mid(dir.size() + 1));
+        text.replace("#overlong", overlong.mid(dir.size() + 1));
         return text.replace('@', dir);
     };
     socketFd = value(socketFd);
