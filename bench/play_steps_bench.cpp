@@ -3,74 +3,42 @@
 // ends with the paint the step causes, done synchronously, so the figure is
 // the whole cost of the step, not just its handler's. Run offscreen by run.sh.
 #include "resources/control_ids.h"
-#include "windows/game_dlg.h"
-#include "windows/manual_dlg.h"
-#include "record/record_store.h"
+#include "tests/support/game_session.h"
 #include "game/round.h"
-#include "windows/score_dlg.h"
 #include "dialogs/win_app.h"
 
-#include <QDialog>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
 namespace {
 
-// A value of d × 3277 draws the digit d: the secret is 9876, which the
-// benchmark's boards never match.
-RandomSource SecretNineEightSevenSix()
-{
-    return [next = 0]() mutable {
-        constexpr int kDigits[] = {9, 8, 7, 6};
-        return static_cast<std::int32_t>(kDigits[next++ % 4] * 3277);
-    };
-}
-
-// The game window, open for the length of `body`.
+// The game window, open for the length of `body`, with the secret 9876,
+// which the benchmark's boards never match.
 class GameWindow {
 public:
-    GameWindow() : round_(SecretNineEightSevenSix()), game_(round_, record_, score_, manual_) {}
+    GameWindow() : session_({}, Deal({9, 8, 7, 6})) {}
 
     void Run(const std::function<void()>& body)
     {
-        QTimer::singleShot(0, [this, &body] {
+        session_.Play([this, &body] {
             // Until the window is exposed, nothing is painted at all.
-            if (QTest::qWaitForWindowExposed(game_.window()))
+            if (QTest::qWaitForWindowExposed(session_.window()))
                 body();
             else
                 QTest::qFail("the game window was never exposed", __FILE__, __LINE__);
-            game_.EndDialog(IDCANCEL);
         });
-        game_.DoModal();
     }
 
-    RoundState& round() { return round_; }
-    CGameDlg& game() { return game_; }
+    RoundState& round() { return session_.round(); }
+    CGameDlg& game() { return session_.game(); }
 
-    void Click(int id) { QTest::mouseClick(game_.GetDlgItem(id), Qt::LeftButton); }
+    void Click(int id) { session_.Click(id); }
+    void PressDigitBox(int position) { session_.SelectBox(position); }
 
-    // A press where the player points, delivered to the widget under it.
-    void PressDigitBox(int position)
-    {
-        QWidget* surface = game_.window();
-        const QPoint client = game_.ItemRect(DigitBoxId(position)).center();
-        QWidget* target = surface->childAt(client);
-        if (!target)
-            target = surface;
-        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(surface, client));
-    }
-
-    void EnterBoard(const int (&digits)[4])
-    {
-        for (int position = 1; position <= 4; ++position) {
-            PressDigitBox(position);
-            Click(DigitKeyId(digits[position - 1]));
-        }
-    }
+    void EnterBoard(const char* digits) { session_.EnterBoard(digits); }
 
     // Does at once what the event loop would do next: due timers (the
     // history list lays out its new line on one), then one paint pass over
@@ -79,15 +47,11 @@ public:
     {
         QCoreApplication::processEvents();
         QEvent paintNow(QEvent::UpdateRequest);
-        QCoreApplication::sendEvent(game_.window(), &paintNow);
+        QCoreApplication::sendEvent(session_.window(), &paintNow);
     }
 
 private:
-    RoundState round_;
-    RecordStore record_;
-    CScoreDlg score_{record_};
-    CManualDlg manual_;
-    CGameDlg game_;
+    Session session_;
 };
 
 }  // namespace
@@ -105,7 +69,7 @@ void PlayStepsBench::tryMiss()
 {
     GameWindow window;
     window.Run([&window] {
-        window.EnterBoard({1, 2, 3, 4});
+        window.EnterBoard("1234");
         auto& firstSecretDigit = window.round().secret[0];
         QBENCHMARK {
             // Nine misses fill the history; a tenth would end the round. Going

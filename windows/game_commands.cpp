@@ -124,8 +124,12 @@ namespace {
 
 constexpr auto kCommands = GameCommandTable::Rows();
 
+// The rows with a handler, as the window's command table. A row without one
+// binds no id (its onPress is empty); the ids, not the handlers, are
+// compared, as comparing a function's address is no constant expression
+// under the sanitizers.
 constexpr auto kHandlers = [] {
-    constexpr auto handled = [](const GameCommand& command) { return command.onPress.invoke != nullptr; };
+    constexpr auto handled = [](const GameCommand& command) { return command.onPress.first != 0; };
     std::array<CommandEntry, std::ranges::count_if(GameCommandTable::Rows(), handled)> handlers{};
     std::ranges::copy(kCommands | std::views::filter(handled) | std::views::transform(&GameCommand::onPress),
                       handlers.begin());

@@ -2,6 +2,7 @@
 // server of its own so that all of them can be clicked at the same moment
 // (one server has one pointer). Each plays whole rounds with xdotool and
 // leaves by its Exit button; the file must then hold every round exactly once.
+#include "tests/support/game_session.h"
 #include "resources/control_ids.h"
 #include "windows/game_dlg.h"
 #include "windows/manual_dlg.h"
@@ -53,13 +54,10 @@ struct ClickMap {
 // real process shows on the X server. The test checks that the sizes agree.
 ClickMap MeasureGameWindow()
 {
-    RoundState round;
-    RecordStore record;
-    CScoreDlg score(record);
-    CManualDlg manual;
-    CGameDlg game(round, record, score, manual);
+    Session session;
     ClickMap map;
-    RunModal(game, [&] {
+    session.Play([&] {
+        CGameDlg& game = session.game();
         const auto centre = [&game](int id) { return game.ItemRect(id).center(); };
         map.client = game.window()->size();
         for (int i = 0; i < 4; ++i) {

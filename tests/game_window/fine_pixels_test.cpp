@@ -8,12 +8,10 @@
 #include "dialogs/dialog_controls.h"
 #include "tests/support/dialog_items.h"
 #include "tests/support/face_files.h"
+#include "tests/support/game_session.h"
 #include "windows/game_dlg.h"
-#include "windows/manual_dlg.h"
 #include "tests/support/modal_steps.h"
-#include "record/record_store.h"
 #include "game/round.h"
-#include "windows/score_dlg.h"
 #include "tests/support/test_main.h"
 #include "dialogs/win_app.h"
 #include "tests/support/window_test.h"
@@ -201,12 +199,6 @@ QString Difference(const QImage& got, const QImage& want)
         .arg(count).arg(around.left()).arg(around.top()).arg(around.right()).arg(around.bottom());
 }
 
-// Hides 1234 for every round.
-RandomSource Deal1234()
-{
-    return [next = 0]() mutable { return std::int32_t((next++ % 4 + 1) * 3277); };
-}
-
 }  // namespace
 
 class FinePixelsTest : public WindowTest {
@@ -295,12 +287,9 @@ void FinePixelsTest::overstrikeWidensEachStroke()
 {
     QFETCH(int, id);
 
-    RoundState round(Deal1234());
-    RecordStore record;
-    CScoreDlg score(record);
-    CManualDlg manual;
-    CGameDlg game(round, record, score, manual);
-    RunModal(game, [&] {
+    Session session({}, Deal({1, 2, 3, 4}));  // 1234 in every round
+    session.Play([&] {
+        CGameDlg& game = session.game();
         QWidget* control = game.GetDlgItem(id);
         if (control->devicePixelRatio() != 1)
             QSKIP("one logical pixel is one device pixel only at scale 1");
@@ -391,13 +380,10 @@ void FinePixelsTest::CheckVoicingMarks(CGameDlg& game)
 // take as the new reference, after looking at it.
 void FinePixelsTest::firstPaint()
 {
-    RoundState round(Deal1234());
-    RecordStore record;
-    CScoreDlg score(record);
-    CManualDlg manual;
-    CGameDlg game(round, record, score, manual);
+    Session session({}, Deal({1, 2, 3, 4}));  // 1234 in every round
     QImage painted;
-    RunModal(game, [&] {
+    session.Play([&] {
+        CGameDlg& game = session.game();
         QWindow* window = game.window()->windowHandle();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         const auto* store = dynamic_cast<const QImage*>(game.window()->backingStore()->paintDevice());
@@ -420,12 +406,9 @@ void FinePixelsTest::firstPaint()
 
 void FinePixelsTest::afterALostRound()
 {
-    RoundState round(Deal1234());
-    RecordStore record;  // NumApp.dat in the test's scratch directory
-    CScoreDlg score(record);
-    CManualDlg manual;
-    CGameDlg game(round, record, score, manual);
-    RunModal(game, [&] {
+    Session session({}, Deal({1, 2, 3, 4}));  // 1234 in every round
+    session.Play([&] {
+        CGameDlg& game = session.game();
         LoseARound(game);
         if (!QTest::currentTestFailed())
             CheckButtonFrames(game);

@@ -3,6 +3,7 @@
 // read back from the painted pixels.
 #include "resources/control_ids.h"
 #include "tests/support/dialog_items.h"
+#include "tests/support/game_session.h"
 #include "windows/game_dlg.h"
 #include "windows/manual_dlg.h"
 #include "tests/support/modal_steps.h"
@@ -70,15 +71,6 @@ QString FlagsText(const std::array<std::int32_t, 4>& flags)
     return text;
 }
 
-// Deals the given digits in turn, over and over: a value of d × 3277 draws
-// digit d, so {1, 2, 3, 4, 5, 6, 7, 8} hides 1234 and then 5678.
-RandomSource Deal(std::vector<int> digits)
-{
-    return [digits = std::move(digits), next = std::size_t{0}]() mutable {
-        return static_cast<std::int32_t>(digits[next++ % digits.size()] * 3277);
-    };
-}
-
 // How many pixels of an image are exactly this colour.
 int PixelsOf(const QImage& image, QColor colour)
 {
@@ -106,159 +98,6 @@ QColor CommonColour(const QImage& image)
     return QColor(common);
 }
 
-// One game window, with its own round state, score window and manual, and
-// scripted answers to its message boxes.
-class Session {
-public:
-    // The first round hides 1234, the next one 5678. The record writes
-    // through `disk`.
-    explicit Session(RecordWriteCalls disk = {}) : round_(Deal({1, 2, 3, 4, 5, 6, 7, 8})), record_(disk, kTestLockPatience)
-    {
-        AfxGetApp()->SetMessageBoxSeam([this](const MessageBoxRequest& request) {
-            asked_.push_back(request);
-            askedOverWindow_.push_back(window() && window()->isVisible());
-            if (answers_.empty())
-                return request.buttons == MessageButtons::Ok ? IDOK : IDNO;
-            const int answer = answers_.front();
-            answers_.pop_front();
-            return answer;
-        });
-    }
-
-    ~Session()
-    {
-        AfxGetApp()->SetMainWindow(nullptr);
-        AfxGetApp()->SetMessageBoxSeam(nullptr);
-    }
-
-    // Opens the window and plays inside its modal loop; a window left open
-    // is ended without questions. Returns how the window ended.
-    int Play(const std::function<void()>& inside)
-    {
-        game_ = std::make_unique<CGameDlg>(round_, record_, score_, manual_);
-        AfxGetApp()->SetMainWindow(game_.get());
-        return RunModal(*game_, inside);
-    }
-
-    void AnswerNext(int answer) { answers_.push_back(answer); }
-    const std::vector<MessageBoxRequest>& asked() const { return asked_; }
-    // Whether the game window was on screen when each box was asked.
-    const std::vector<bool>& askedOverWindow() const { return askedOverWindow_; }
-
-    CGameDlg& game() { return *game_; }
-    RecordStore& record() { return record_; }
-    QDialog* window() const { return game_ ? game_->window() : nullptr; }
-    RoundState& round() { return round_; }
-    CManualDlg& manual() { return manual_; }
-
-    void Click(int id) { ::Click(*game_, id); }
-    void Key(int digit) { Click(DigitKeyId(digit)); }
-    void PressAt(QPoint client, Qt::MouseButton button) { ::PressAt(*game_, client, button); }
-
-    QPoint CentreOf(int id) const { return game_->ItemRect(id).center(); }
-    void SelectBox(int position) { PressAt(CentreOf(DigitBoxId(position)), Qt::LeftButton); }
-    void MarkBox(int position) { PressAt(CentreOf(DigitBoxId(position)), Qt::RightButton); }
-
-    // Writes a four-digit board such as "5678" box by box.
-    void EnterBoard(const char* digits)
-    {
-        for (int position = 1; position <= 4; ++position) {
-            SelectBox(position);
-            Key(digits[position - 1] - '0');
-        }
-    }
-
-    // What a label or button of the window shows, and whether it is usable.
-    QString Text(int id) const { return ItemText(*game_, id); }
-    bool Enabled(int id) const { return game_->GetDlgItem(id)->isEnabled(); }
-
-    QString Board() const
-    {
-        QString board;
-        for (int position = 1; position <= 4; ++position)
-            board += Text(DigitBoxId(position));
-        return board;
-    }
-
-    QStringList History() const { return ListLines(*game_, IDC_HISTORY); }
-
-    QImage Paint(int id) const { return game_->GetDlgItem(id)->grab().toImage(); }
-
-    // Presses keys, written as "R 7 SL K5 + T", on whatever has the focus, as
-    // the keyboard would: R and L the arrows, SR and SL with Shift, U and D
-    // up and down, Enter, K5, K+ and K- on the keypad, C5 with Ctrl, ^5 with
-    // Shift (as some layouts type digits), ~T the repeat of a held T; any
-    // other token is the key of its one character.
-    void Type(const QString& keys)
-    {
-        for (const QString& token : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            QWidget* focus = window()->focusWidget();
-            QWidget* target = focus ? focus : window();
-            if (token.startsWith(QLatin1Char('~'))) {
-                const auto [key, modifiers] = KeyOf(token.mid(1));
-                QKeyEvent repeat(QEvent::KeyPress, key, modifiers, token.mid(1).toLower(), true);
-                QApplication::sendEvent(target, &repeat);
-                continue;
-            }
-            const auto [key, modifiers] = KeyOf(token);
-            QTest::keyClick(target, key, modifiers);
-        }
-    }
-
-    QString AccessibleName(int id) const { return ::AccessibleName(game_->GetDlgItem(id)); }
-
-    QString BoardName() const
-    {
-        for (const QGroupBox* frame : game_->window()->findChildren<QGroupBox*>()) {
-            if (frame->geometry().contains(game_->ItemRect(DigitBoxId(1))))
-                return ::AccessibleName(const_cast<QGroupBox*>(frame));
-        }
-        return {};
-    }
-
-    QStringList DigitBoxNames() const
-    {
-        QStringList names;
-        for (int position = 1; position <= 4; ++position)
-            names << AccessibleName(DigitBoxId(position));
-        return names;
-    }
-
-private:
-    static std::pair<Qt::Key, Qt::KeyboardModifiers> KeyOf(const QString& token)
-    {
-        static const QHash<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>> named{
-            {QStringLiteral("R"), {Qt::Key_Right, Qt::NoModifier}},
-            {QStringLiteral("L"), {Qt::Key_Left, Qt::NoModifier}},
-            {QStringLiteral("SR"), {Qt::Key_Right, Qt::ShiftModifier}},
-            {QStringLiteral("SL"), {Qt::Key_Left, Qt::ShiftModifier}},
-            {QStringLiteral("U"), {Qt::Key_Up, Qt::NoModifier}},
-            {QStringLiteral("D"), {Qt::Key_Down, Qt::NoModifier}},
-            {QStringLiteral("Enter"), {Qt::Key_Return, Qt::NoModifier}},
-            {QStringLiteral("Tab"), {Qt::Key_Tab, Qt::NoModifier}},
-        };
-        if (auto it = named.find(token); it != named.end())
-            return *it;
-        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-        if (token.size() == 2 && token.at(0) == QLatin1Char('K'))
-            modifiers = Qt::KeypadModifier;
-        else if (token.size() == 2 && token.at(0) == QLatin1Char('C'))
-            modifiers = Qt::ControlModifier;
-        else if (token.size() == 2 && token.at(0) == QLatin1Char('^'))
-            modifiers = Qt::ShiftModifier;
-        const QChar last = token.back().toUpper();
-        return {static_cast<Qt::Key>(last.unicode()), modifiers};
-    }
-
-    RoundState round_;
-    RecordStore record_;
-    CScoreDlg score_{record_};
-    CManualDlg manual_;
-    std::unique_ptr<CGameDlg> game_;
-    std::deque<int> answers_;
-    std::vector<MessageBoxRequest> asked_;
-    std::vector<bool> askedOverWindow_;
-};
 
 // Checks that a box shows its text in `text` on `background`, and none of the
 // other text colours.

@@ -6,6 +6,7 @@
 // fixed lists of gestures under the same checks.
 #include "resources/control_ids.h"
 #include "tests/support/dialog_items.h"
+#include "tests/support/game_session.h"
 #include "windows/game_dlg.h"
 #include "windows/manual_dlg.h"
 #include "tests/support/modal_steps.h"
@@ -530,25 +531,20 @@ private:
 // then checks that the file on disk holds what the window counted.
 void PlayAndCheckTheFile(unsigned secretSeed, const std::function<void(Player&)>& play)
 {
-    RoundState round(FixedSource(secretSeed));
-    RecordStore record;
-    CScoreDlg score(record);
-    CManualDlg manual;
-    Tally tally;
-    {
-        CGameDlg game(round, record, score, manual);
-        Player player(game, round, record, score);
-        AfxGetApp()->SetMainWindow(&game);
-        AfxGetApp()->SetMessageBoxSeam([&player](const MessageBoxRequest& request) {
-            return player.Answer(request);
-        });
-        RunModal(game, [&] { play(player); });
-        AfxGetApp()->SetMessageBoxSeam(nullptr);
-        AfxGetApp()->SetMainWindow(nullptr);
-        if (QTest::currentTestFailed())
-            return;
-        tally = player.tally();
-    }
+    // The player answers the message boxes; it outlives the session, which
+    // takes its seam away.
+    std::optional<Player> player;
+    Session session({}, FixedSource(secretSeed));
+    AfxGetApp()->SetMessageBoxSeam([&player](const MessageBoxRequest& request) {
+        return player->Answer(request);
+    });
+    session.Play([&] {
+        player.emplace(session.game(), session.round(), session.record(), session.score());
+        play(*player);
+    });
+    if (QTest::currentTestFailed())
+        return;
+    const Tally tally = player->tally();
     QCOMPARE(ReadFileBytes().size(), kRecordSize);
     QCOMPARE(ReadRecordFile(),
              (RecordCounters{tally.wins, tally.losses, tally.wins, tally.losses, tally.winTries}));

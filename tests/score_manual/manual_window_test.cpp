@@ -2,6 +2,7 @@
 // of the rules and the instructions, and whether every line can be read.
 #include "resources/control_ids.h"
 #include "tests/support/dialog_items.h"
+#include "tests/support/game_session.h"
 #include "windows/game_dlg.h"
 #include "windows/manual_dlg.h"
 #include "resources/manual_texts.h"
@@ -343,17 +344,15 @@ void ManualWindowTest::everyLineFitsInTheWindow()
 // manual opens over both, on its first page.
 void ManualWindowTest::helpKeyInTheScoreWindowOpensTheManual()
 {
-    RoundState round;
-    RecordStore record;
-    CScoreDlg score(record);
-    CGameDlg game(round, record, score, manual_);
-    AfxGetApp()->SetMainWindow(&game);
+    Session session;
+    CScoreDlg& score = session.score();
+    CManualDlg& manual = session.manual();
 
     bool scoreWasOpen = false;
     bool scoreUnderManual = false;
     QString topWindow;  // the caption of the window on top
     PageState manualState;
-    RunModal(game, [&] {
+    session.Play([&] {
         const NextWindow inScore(
             [&](QWidget&) {
                 scoreWasOpen = score.IsOpen();
@@ -361,18 +360,17 @@ void ManualWindowTest::helpKeyInTheScoreWindowOpensTheManual()
                     [&](QWidget& top) {
                         scoreUnderManual = score.IsOpen();
                         topWindow = top.windowTitle();
-                        if (manual_.IsOpen()) {
-                            manualState = Observe(manual_);
-                            Click(manual_, IDOK);
+                        if (manual.IsOpen()) {
+                            manualState = Observe(manual);
+                            Click(manual, IDOK);
                         }
                     },
                     u"the manual"_s);
                 QTest::keyClick(score.window()->focusWidget(), Qt::Key_F1);
             },
             u"the score window"_s);
-        Click(game, IDC_SCORE);
+        session.Click(IDC_SCORE);
     });
-    AfxGetApp()->SetMainWindow(nullptr);
 
     QVERIFY(scoreWasOpen);
     QVERIFY(scoreUnderManual);
