@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Measures the game against the least a Qt Widgets program costs:
+# Measures the game against the least a Qt Widgets program costs, and the
+# least a plain Qt dialog costs that shows what the game window shows:
 #   - start-up: launch to the first map of the window and launch to its first
 #     paint (the first change of its pixels) on a fresh Xvfb (no window
-#     manager), and peak RSS one second after the map, for `numapp` and
-#     `numapp_floor`, in interleaved runs after a warm-up, each run in a fresh
-#     empty directory;
+#     manager), and peak RSS one second after the map, for `numapp` and two
+#     floors, in interleaved runs after a warm-up, each run in a fresh empty
+#     directory: `numapp_floor`, a bare dialog with one label, and
+#     `numapp_same_work_floor`, a plain dialog that does the game window's
+#     work (its size, its kinds and number of controls, its two faces);
 #   - a slow disk: the same start-up for `numapp_slow_flush`, the game whose
 #     every flush of NumApp.dat takes 200 ms, and for both games the time
 #     from the key of a round's tenth TRY to the result on the screen;
 #   - play steps: the median cost of one TRY, one key press and one select.
-# Each figure's median, min and max, and each ratio to the floor both as the
+# Each figure's median, min and max, and each ratio to each floor both as the
 # ratio of the medians and round by round.
 #
 #   bench/run.sh [ROUNDS]      ROUNDS >= 10, default 15
@@ -21,7 +24,8 @@
 #
 # runs each program once under callgrind to its map, its first paint and one
 # second of idling, prints the instruction counts, and leaves the profiles in
-# DIR (callgrind.numapp.out, callgrind.floor.out) for callgrind_annotate.
+# DIR (callgrind.numapp.out, callgrind.floor.out, callgrind.same_work.out)
+# for callgrind_annotate.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -59,13 +63,14 @@ jobs=$(nproc)
 ((jobs > 8)) && jobs=8
 if ! { cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release &&
        cmake --build "$build" --parallel "$jobs" \
-             --target numapp numapp_floor numapp_slow_flush map_wait bench_play_steps; } >"$work/build.log" 2>&1; then
+             --target numapp numapp_floor numapp_same_work_floor numapp_slow_flush map_wait bench_play_steps; } >"$work/build.log" 2>&1; then
     cat "$work/build.log" >&2
     echo "bench/run.sh: the build failed" >&2
     exit 1
 fi
 game="$build/app/numapp"
 floor="$build/bench/numapp_floor"
+same_work="$build/bench/numapp_same_work_floor"
 slow="$build/bench/numapp_slow_flush"
 map_wait="$build/bench/map_wait"
 play_steps="$build/bench/bench_play_steps"
@@ -110,6 +115,7 @@ if [ "$mode" == instructions ]; then
     echo "Profiling (callgrind) ..."
     instructions numapp "$game"
     instructions floor "$floor"
+    instructions same_work "$same_work"
     exit 0
 fi
 
@@ -142,17 +148,19 @@ measure() {
 
 game() { measure game --round-end "$game"; }
 floor() { measure floor "$floor"; }
+same_work() { measure same_work "$same_work"; }
 slow() { measure slow --round-end "$slow"; }
 
 echo "Warming up ..."
 for _ in 1 2; do
-    floor; game; slow
+    floor; same_work; game; slow
 done
 echo "Measuring $rounds rounds ..."
-orders=("game floor slow" "floor slow game" "slow game floor")
+orders=("game floor same_work slow" "floor same_work slow game" "same_work slow game floor"
+        "slow game floor same_work")
 for ((i = 0; i < rounds; i++)); do
     # Rotate the order so that no program always follows the same one.
-    for program in ${orders[i % 3]}; do
+    for program in ${orders[i % 4]}; do
         "$program"
     done
 done
@@ -173,17 +181,18 @@ row() {
     read -r median min max < <(cut -d' ' -f"$3" "$2" | summary "$4")
     printf '%-40s %9.1f %9.1f %9.1f\n' "$1" "$median" "$min" "$max"
 }
-# ratio LABEL FILE COLUMN GOAL: the column's figure against the floor's, as
-# the ratio of the medians and round by round (the two ran one after the
-# other, so the machine's drift between rounds cancels): median, min, max.
+# ratio LABEL FILE COLUMN FLOOR [GOAL]: the column's figure against the
+# floor's (FLOOR: floor or same_work), as the ratio of the medians and round
+# by round (the two ran one after the other, so the machine's drift between
+# rounds cancels): median, min, max.
 ratio() {
     local overall median min max
     overall=$(awk -v a="$(cut -d' ' -f"$3" "$2" | summary 1 | cut -d' ' -f1)" \
-                  -v b="$(cut -d' ' -f"$3" "$work/floor" | summary 1 | cut -d' ' -f1)" 'BEGIN { print a / b }')
-    read -r median min max < <(paste -d' ' "$2" "$work/floor" |
+                  -v b="$(cut -d' ' -f"$3" "$work/$4" | summary 1 | cut -d' ' -f1)" 'BEGIN { print a / b }')
+    read -r median min max < <(paste -d' ' "$2" "$work/$4" |
         awk -v c="$3" '{ print $c / $(c + NF / 2) }' | summary 1)
     printf '  %-23s %7.2f   %.2f (%.2f to %.2f)%s\n' "$1" "$overall" "$median" "$min" "$max" \
-        "${4:+   goal <= $4}"
+        "${5:+   goal <= $5}"
 }
 echo
 echo "NumApp benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $rounds rounds each"
@@ -191,19 +200,27 @@ echo
 printf '%-40s %9s %9s %9s\n' "" median min max
 row "start -> map, numapp (ms)" "$work/game" 1 1000
 row "start -> map, floor (ms)" "$work/floor" 1 1000
+row "start -> map, same-work floor (ms)" "$work/same_work" 1 1000
 row "start -> first paint, numapp (ms)" "$work/game" 2 1000
 row "start -> first paint, floor (ms)" "$work/floor" 2 1000
+row "start -> first paint, same-work (ms)" "$work/same_work" 2 1000
 row "peak RSS, numapp (MiB)" "$work/game" 3 1024
 row "peak RSS, floor (MiB)" "$work/floor" 3 1024
+row "peak RSS, same-work floor (MiB)" "$work/same_work" 3 1024
 row "tenth TRY -> result, numapp (ms)" "$work/game" 4 1000
 row "200 ms flush: start -> map (ms)" "$work/slow" 1 1000
 row "200 ms flush: tenth TRY -> result (ms)" "$work/slow" 4 1000
 echo
-printf '%-25s %7s   %s\n' "Ratios to the floor" "of the" "round by round:" "" "medians" "median (min to max)"
-ratio "numapp first paint" "$work/game" 2 1.10
-ratio "numapp map" "$work/game" 1
-ratio "numapp peak RSS" "$work/game" 3 1.05
-ratio "200 ms flush: map" "$work/slow" 1 1.10
+printf '%-25s %7s   %s\n' "Ratios to the same-work" "of the" "round by round:" "floor" "medians" "median (min to max)"
+ratio "numapp first paint" "$work/game" 2 same_work 1.0
+ratio "numapp map" "$work/game" 1 same_work
+ratio "numapp peak RSS" "$work/game" 3 same_work 1.05
+echo
+printf '%-25s %7s   %s\n' "Ratios to the bare floor" "of the" "round by round:" "" "medians" "median (min to max)"
+ratio "numapp first paint" "$work/game" 2 floor 1.10
+ratio "numapp map" "$work/game" 1 floor
+ratio "numapp peak RSS" "$work/game" 3 floor
+ratio "200 ms flush: map" "$work/slow" 1 floor 1.10
 read -r slow_result _ < <(cut -d' ' -f4 "$work/slow" | summary 1000)
 printf '  %-23s %7s   %.1f ms after the tenth TRY'"'"'s key (median)   goal <= 5\n' "200 ms flush: result" "" "$slow_result"
 
