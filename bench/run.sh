@@ -102,7 +102,7 @@ instructions() {
     fi
     # A child forked on the way (and not the program) leaves a profile too.
     pid=$(awk '$1 == "pid" { print $2 }' "$dir/out")
-    awk '$1 == "summary:" { printf "%-8s %8.2f M instructions\n", name, $2 / 1e6 }' name="$name" \
+    awk '$1 == "summary:" { printf "%-10s %8.2f M instructions\n", name, $2 / 1e6 }' name="$name" \
         "$dir/callgrind.$pid.out"
     if [ -n "$profiles" ]; then
         mkdir -p "$profiles"
