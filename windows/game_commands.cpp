@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <array>
-#include <ranges>
 #include <cstring>
+#include <ranges>
 #include <vector>
 
 // The rows, written in a class the game window lets bind its handlers.
@@ -123,6 +123,10 @@ private:
 namespace {
 
 constexpr auto kCommands = GameCommandTable::Rows();
+static_assert(std::ranges::all_of(kCommands, [](const GameCommand& command) {
+                  return command.onPress.first == 0 || (command.onPress.first == command.id && command.onPress.last == command.id);
+              }),
+              "a row's handler is bound to the row's own button");
 
 // The rows with a handler, as the window's command table. A row without one
 // binds no id (its onPress is empty); the ids, not the handlers, are
