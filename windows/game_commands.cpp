@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <ranges>
 #include <vector>
 
 // The rows, written in a class the game window lets bind its handlers.
@@ -123,7 +122,7 @@ private:
 namespace {
 
 constexpr auto kCommands = GameCommandTable::Rows();
-static_assert(std::ranges::all_of(kCommands, [](const GameCommand& command) {
+static_assert(std::all_of(kCommands.begin(), kCommands.end(), [](const GameCommand& command) {
                   return command.onPress.first == 0 || (command.onPress.first == command.id && command.onPress.last == command.id);
               }),
               "a row's handler is bound to the row's own button");
@@ -132,11 +131,15 @@ static_assert(std::ranges::all_of(kCommands, [](const GameCommand& command) {
 // binds no id (its onPress is empty); the ids, not the handlers, are
 // compared, as comparing a function's address is no constant expression
 // under the sanitizers.
+constexpr bool Handled(const GameCommand& command) { return command.onPress.first != 0; }
+
 constexpr auto kHandlers = [] {
-    constexpr auto handled = [](const GameCommand& command) { return command.onPress.first != 0; };
-    std::array<CommandEntry, std::ranges::count_if(GameCommandTable::Rows(), handled)> handlers{};
-    std::ranges::copy(kCommands | std::views::filter(handled) | std::views::transform(&GameCommand::onPress),
-                      handlers.begin());
+    std::array<CommandEntry, std::count_if(kCommands.begin(), kCommands.end(), Handled)> handlers{};
+    std::size_t next = 0;
+    for (const GameCommand& command : kCommands) {
+        if (Handled(command))
+            handlers[next++] = command.onPress;
+    }
     return handlers;
 }();
 
