@@ -101,9 +101,9 @@ int OpenSignalReader()
 SessionEnd::SessionEnd(QObject* application, std::function<void()> save)
     : QObject(application), signals_(OpenSignalReader()), save_(std::move(save))
 {
-    if (signals_ < 0)
+    if (!signals_.open())
         return;
-    notifier_.emplace(signals_, QSocketNotifier::Read);
+    notifier_.emplace(signals_.get(), QSocketNotifier::Read);
     connect(&*notifier_, &QSocketNotifier::activated, this, &SessionEnd::ReadSignal);
 }
 
@@ -111,9 +111,7 @@ SessionEnd::~SessionEnd()
 {
     if (watching_)
         qInstallMessageHandler(previous_);
-    notifier_.reset();
-    if (signals_ >= 0)
-        ::close(signals_);
+    notifier_.reset();  // before the descriptor it watches is closed
 }
 
 void SessionEnd::WatchDisplay()
@@ -128,7 +126,7 @@ void SessionEnd::WatchDisplay()
 void SessionEnd::ReadSignal()
 {
     signalfd_siginfo info {};
-    if (::read(signals_, &info, sizeof info) != static_cast<ssize_t>(sizeof info))
+    if (::read(signals_.get(), &info, sizeof info) != static_cast<ssize_t>(sizeof info))
         return;
     const int number = static_cast<int>(info.ssi_signo);
     save_();

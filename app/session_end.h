@@ -8,6 +8,8 @@
 // when the process is killed.
 #pragma once
 
+#include "record/file_descriptor.h"
+
 #include <QObject>
 #include <QSocketNotifier>
 
@@ -47,7 +49,7 @@ private:
     void ReadSignal();
     void EndForLostDisplay();
 
-    int signals_;
+    FileDescriptor signals_;  // the signalfd; not open: none
     std::optional<QSocketNotifier> notifier_;
     std::function<void()> save_;
     QtMessageHandler previous_ = nullptr;
