@@ -13,7 +13,7 @@ build_packages=(g++ cmake make qt6-base-dev libfontconfig-dev libxcb1-dev fonts-
 test_packages=(xvfb xauth xdotool x11-utils libx11-dev libxext-dev desktop-file-utils appstream
                appstream-compose imagemagick librsvg2-bin dbus at-spi2-core python3-pyatspi
                fonts-dejavu-core libglib2.0-bin qt6-wayland weston
-               libweston-10-dev pkgconf locales man-db)
+               libweston-10-dev pkgconf locales man-db qt6-gtk-platformtheme)
 package_packages=(dpkg-dev debhelper lintian)
 # The screen reader orca_test plays the game with by ear, and its voice.
 test_packages+=(orca speech-dispatcher-espeak-ng)

@@ -1,13 +1,16 @@
 #include "dialogs/win_app.h"
 
 #include "dialogs/dialog.h"
+#include "dialogs/dialog_units.h"
 #include "dialogs/gdi.h"
 #include "resources/resources.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
@@ -25,9 +28,38 @@ QMessageBox::Icon BoxIcon(MessageIcon icon)
     return icon == MessageIcon::Question ? QMessageBox::Question : QMessageBox::Warning;
 }
 
+// The game's own look where a platform theme (GTK's on GNOME and XFCE) would
+// otherwise restyle the message boxes: buttons in the order they are added,
+// はい before いいえ, and the game's own message icons.
+class GameStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_DialogButtonLayout)
+            return QDialogButtonBox::WinLayout;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    QIcon standardIcon(StandardPixmap pixmap, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (pixmap == SP_MessageBoxQuestion)
+            return IconFromResource(IDI_QUESTION);
+        if (pixmap == SP_MessageBoxWarning)
+            return IconFromResource(IDI_EXCLAMATION);
+        return QProxyStyle::standardIcon(pixmap, option, widget);
+    }
+};
+
 int ShowMessageBox(const MessageBoxRequest& request, QWidget* owner)
 {
     QMessageBox box(BoxIcon(request.icon), request.title, request.text, QMessageBox::NoButton, owner);
+    // The game's dialog font, not the desktop's, whose size the box was not
+    // laid out for.
+    if (const DialogTemplate* game = FindDialogTemplate(IDD_GAME))
+        box.setFont(DialogFont(*game));
     QPushButton* yes = nullptr;
     if (request.buttons == MessageButtons::YesNo) {
         yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
@@ -90,10 +122,11 @@ void CWinApp::ReturnFocusTo(QWidget* owner)
 
 void CWinApp::Enable3dControlsStatic()
 {
-    QStyle* style = QStyleFactory::create(QStringLiteral("Windows"));
-    if (!style)
+    QStyle* windows = QStyleFactory::create(QStringLiteral("Windows"));
+    if (!windows)
         return;
-    setStyle(style);  // the application takes ownership
+    auto* style = new GameStyle(windows);  // takes the Windows style over
+    setStyle(style);                        // the application takes ownership
     setPalette(style->standardPalette());
 }
 

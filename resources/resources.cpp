@@ -10,6 +10,8 @@ namespace {
 
 #include "icon128_16.xpm"
 #include "icon128_32.xpm"
+#include "icon_exclamation_32.xpm"
+#include "icon_question_32.xpm"
 
 constexpr unsigned kFlatButton = kFlat | kTabStop;
 constexpr unsigned kButton = kTabStop;
@@ -124,6 +126,11 @@ const char* FindString(int id)
 
 const char* const* FindIconXpm(int id, int size)
 {
+    if (id == IDI_QUESTION || id == IDI_EXCLAMATION) {
+        if (size != 32)
+            return nullptr;
+        return id == IDI_QUESTION ? icon_question_32 : icon_exclamation_32;
+    }
     if (id != IDR_MAINFRAME)
         return nullptr;
     if (size == 32)

@@ -11,6 +11,9 @@ inline constexpr int IDD_GAME = 102;
 inline constexpr int IDR_MAINFRAME = 128;
 inline constexpr int IDD_SCORE = 129;
 inline constexpr int IDD_MANUAL = 130;
+// The message boxes' icons, at 32 pixels only.
+inline constexpr int IDI_QUESTION = 32514;
+inline constexpr int IDI_EXCLAMATION = 32515;
 
 // The id of controls that nobody addresses (labels, frames).
 inline constexpr int IDC_STATIC = -1;

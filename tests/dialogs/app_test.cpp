@@ -11,9 +11,12 @@
 
 #include <QFile>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRawFont>
 #include <QSet>
@@ -153,6 +156,8 @@ private slots:
     void messageBoxSeamSeesTheRequest();
     void realMessageBox_data();
     void realMessageBox();
+    void messageBoxIsTheGamesOwn_data();
+    void messageBoxIsTheGamesOwn();
     void textAndIconResources();
     void iconImagesAre16ColoursOnLight_data();
     void iconImagesAre16ColoursOnLight();
@@ -260,6 +265,83 @@ void AppTest::realMessageBox()
     QCOMPARE(seen.text, text);
     QCOMPARE(seen.icon, icon == int(MessageIcon::Question) ? QMessageBox::Question : QMessageBox::Warning);
     QCOMPARE(seen.buttons, buttonTexts);
+}
+
+void AppTest::messageBoxIsTheGamesOwn_data()
+{
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("iconId");
+    QTest::addColumn<QStringList>("buttonTexts");
+
+    QTest::newRow("question") << int(MessageIcon::Question) << int(MessageButtons::YesNo) << IDI_QUESTION
+                              << QStringList{"はい(&Y)", "いいえ(&N)"};
+    QTest::newRow("warning") << int(MessageIcon::Exclamation) << int(MessageButtons::Ok) << IDI_EXCLAMATION
+                             << QStringList{"OK"};
+}
+
+// The game's own box whatever platform theme Qt loaded: run once offscreen
+// and once on X with GTK's theme (themed_box_test.sh), which otherwise puts
+// いいえ first and gives the box the desktop's icons and font.
+void AppTest::messageBoxIsTheGamesOwn()
+{
+    QFETCH(int, icon);
+    QFETCH(int, buttons);
+    QFETCH(int, iconId);
+    QFETCH(QStringList, buttonTexts);
+
+    // The wrapper names the icon theme its platform theme brings, so a theme
+    // that failed to load cannot pass for one that was defeated.
+    const QString iconTheme = qEnvironmentVariable("NUMAPP_EXPECTED_ICON_THEME");
+    if (!iconTheme.isEmpty())
+        QCOMPARE(QIcon::themeName(), iconTheme);
+    App().Enable3dControlsStatic();
+
+    QStringList shownButtons;
+    bool defaultIsFirst = false;
+    bool focusOnFirst = false;
+    QImage shownIcon;
+    QString family;
+    int pixelSize = 0;
+    const NextWindow inBox(
+        [&](QWidget& box) {
+            QList<QPushButton*> visible;
+            for (QPushButton* button : box.findChildren<QPushButton*>()) {
+                if (button->isVisible())
+                    visible << button;
+            }
+            std::sort(visible.begin(), visible.end(), [&box](QPushButton* a, QPushButton* b) {
+                return a->mapTo(&box, QPoint()).x() < b->mapTo(&box, QPoint()).x();
+            });
+            for (QPushButton* button : visible)
+                shownButtons << button->text();
+            defaultIsFirst = !visible.isEmpty() && visible.front()->isDefault();
+            focusOnFirst = !visible.isEmpty() && box.focusWidget() == visible.front();
+            if (auto* iconLabel = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+                shownIcon = iconLabel->grab().toImage();
+            if (auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                family = QFontInfo(text->font()).family();
+                pixelSize = QFontInfo(text->font()).pixelSize();
+            }
+            QTest::keyClick(&box, Qt::Key_Escape);
+        },
+        QStringLiteral("the message box"));
+    AfxMessageBox(QStringLiteral("このゲームは負けになりますよ？"), MessageIcon(icon), MessageButtons(buttons));
+
+    QCOMPARE(shownButtons, buttonTexts);
+    QVERIFY(defaultIsFirst);
+    QVERIFY(focusOnFirst);
+    QCOMPARE(family, QStringLiteral("IPAPGothic"));
+    QCOMPARE(pixelSize, 12);
+    // The icon drawn is the game's design, pixel for pixel, on the box's face.
+    QImage design(QPixmap(FindIconXpm(iconId, 32)).toImage().convertToFormat(QImage::Format_ARGB32));
+    QVERIFY(shownIcon.width() >= 32 && shownIcon.height() >= 32);
+    const QRgb face = shownIcon.pixel(0, 0);
+    QImage expected(32, 32, QImage::Format_ARGB32);
+    expected.fill(face);
+    QPainter(&expected).drawImage(0, 0, design);
+    const QImage drawn = shownIcon.copy(0, 0, 32, 32).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(drawn, expected);
 }
 
 void AppTest::textAndIconResources()
@@ -472,7 +554,10 @@ void AppTest::faceWidthOfAnInstalledFace()
 void AppTest::threeDimensionalLook()
 {
     App().Enable3dControlsStatic();
-    QCOMPARE(QApplication::style()->name(), QStringLiteral("windows"));
+    // The Windows style, under the game's own message box look.
+    const auto* proxy = qobject_cast<const QProxyStyle*>(QApplication::style());
+    QVERIFY(proxy);
+    QCOMPARE(proxy->baseStyle()->name(), QStringLiteral("windows"));
     // A bevelled look needs light and dark edges distinct from the face.
     const QPalette palette = QApplication::palette();
     QVERIFY(palette.color(QPalette::Light) != palette.color(QPalette::Button));
