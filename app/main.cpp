@@ -83,7 +83,8 @@ int main(int argc, char** argv)
     const PlatformChoice platforms = ChoosePlatforms(
         std::getenv("QT_QPA_PLATFORM"),
         WaylandCompositorAnswers(std::getenv("WAYLAND_SOCKET"), std::getenv("WAYLAND_DISPLAY"),
-                                 std::getenv("XDG_RUNTIME_DIR")));
+                                 std::getenv("XDG_RUNTIME_DIR")),
+        std::getenv("XDG_CURRENT_DESKTOP"), std::getenv("DISPLAY"));
     if (!platforms.displayPossible) {
         DescriptorStream err(STDERR_FILENO);
         return RefuseWithoutDisplay(err);

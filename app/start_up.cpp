@@ -101,8 +101,21 @@ bool WaylandCompositorAnswers(const char* socketFd, const char* waylandDisplay, 
     return runtimeDir && SocketAnswers(std::string(runtimeDir) + '/' + name);
 }
 
-PlatformChoice ChoosePlatforms(const char* asked, bool waylandAnswers)
+bool IsGnomeDesktop(std::string_view desktops)
 {
+    while (!desktops.empty()) {
+        const std::string_view entry = desktops.substr(0, desktops.find(':'));
+        if (entry == "GNOME")
+            return true;
+        desktops.remove_prefix(std::min(desktops.size(), entry.size() + 1));
+    }
+    return false;
+}
+
+PlatformChoice ChoosePlatforms(const char* asked, bool waylandAnswers, const char* desktop, const char* x11Display)
+{
+    if (waylandAnswers && !IsSet(asked) && IsSet(desktop) && IsGnomeDesktop(desktop) && IsSet(x11Display))
+        return {true, std::string(kX11Platform)};
     if (waylandAnswers)
         return {};
     if (!IsSet(asked))

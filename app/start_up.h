@@ -32,8 +32,21 @@ struct PlatformChoice {
     std::string platforms;        // for -platform; empty leaves the choice to Qt
 };
 
-// `asked` is QT_QPA_PLATFORM, a list separated by ';'; null or empty means unset.
-PlatformChoice ChoosePlatforms(const char* asked, bool waylandAnswers);
+// `asked` is QT_QPA_PLATFORM, a list separated by ';'; `desktop` is
+// XDG_CURRENT_DESKTOP, a list separated by ':'; `x11Display` is DISPLAY. Null
+// or empty means unset.
+//
+// On GNOME's Wayland session the game takes X11 (XWayland) unless a platform
+// is asked for: there Qt's Wayland plugin draws its own title bar, with
+// minimise and maximise whatever the window asks, and mutter does not place
+// its dialogs over their window; as an X11 client the game gets mutter's own
+// title bar with the buttons it asks for and its boxes centred.
+PlatformChoice ChoosePlatforms(const char* asked, bool waylandAnswers, const char* desktop = nullptr,
+                               const char* x11Display = nullptr);
+
+// Whether a desktop list such as XDG_CURRENT_DESKTOP ("ubuntu:GNOME") names
+// GNOME.
+bool IsGnomeDesktop(std::string_view desktops);
 
 // The argument list the toolkit is given: the program's name and, when a
 // choice was made, "-platform" and the platforms. Nothing from the command

@@ -195,30 +195,47 @@ void StartUpTest::platformsLeaveOutWaylandWhenNoCompositorAnswers_data()
 {
     QTest::addColumn<QByteArray>("asked");
     QTest::addColumn<bool>("waylandAnswers");
+    QTest::addColumn<QByteArray>("desktop");
+    QTest::addColumn<QByteArray>("display");
     QTest::addColumn<bool>("possible");
     QTest::addColumn<QString>("platforms");
 
     const QByteArray unset;
-    QTest::newRow("compositor answers") << unset << true << true << "";
-    QTest::newRow("compositor answers, Wayland asked") << QByteArray("wayland") << true << true << "";
-    QTest::newRow("nothing asked") << unset << false << true << "xcb";
-    QTest::newRow("empty asked") << QByteArray("") << false << true << "xcb";
-    QTest::newRow("X11 asked") << QByteArray("xcb") << false << true << "xcb";
-    QTest::newRow("offscreen asked") << QByteArray("offscreen") << false << true << "offscreen";
-    QTest::newRow("Wayland then X11") << QByteArray("wayland;xcb") << false << true << "xcb";
-    QTest::newRow("arguments kept") << QByteArray("xcb:nograb;wayland-egl") << false << true << "xcb:nograb";
-    QTest::newRow("Wayland only") << QByteArray("wayland") << false << false << "";
-    QTest::newRow("Wayland variants only") << QByteArray("wayland-egl;;wayland:x") << false << false << "";
+    const QByteArray x11(":0");
+    QTest::newRow("compositor answers") << unset << true << unset << x11 << true << "";
+    QTest::newRow("compositor answers, Wayland asked") << QByteArray("wayland") << true << unset << x11 << true << "";
+    QTest::newRow("nothing asked") << unset << false << unset << unset << true << "xcb";
+    QTest::newRow("empty asked") << QByteArray("") << false << unset << unset << true << "xcb";
+    QTest::newRow("X11 asked") << QByteArray("xcb") << false << unset << unset << true << "xcb";
+    QTest::newRow("offscreen asked") << QByteArray("offscreen") << false << unset << unset << true << "offscreen";
+    QTest::newRow("Wayland then X11") << QByteArray("wayland;xcb") << false << unset << unset << true << "xcb";
+    QTest::newRow("arguments kept") << QByteArray("xcb:nograb;wayland-egl") << false << unset << unset << true
+                                    << "xcb:nograb";
+    QTest::newRow("Wayland only") << QByteArray("wayland") << false << unset << unset << false << "";
+    QTest::newRow("Wayland variants only") << QByteArray("wayland-egl;;wayland:x") << false << unset << unset
+                                           << false << "";
+    // GNOME's Wayland session: X11 through XWayland, unless asked otherwise.
+    QTest::newRow("GNOME Wayland") << unset << true << QByteArray("GNOME") << x11 << true << "xcb";
+    QTest::newRow("Ubuntu's GNOME") << unset << true << QByteArray("ubuntu:GNOME") << x11 << true << "xcb";
+    QTest::newRow("GNOME Classic") << unset << true << QByteArray("GNOME-Classic:GNOME") << x11 << true << "xcb";
+    QTest::newRow("GNOME without XWayland") << unset << true << QByteArray("GNOME") << unset << true << "";
+    QTest::newRow("GNOME, Wayland asked") << QByteArray("wayland") << true << QByteArray("GNOME") << x11 << true
+                                          << "";
+    QTest::newRow("KDE Wayland") << unset << true << QByteArray("KDE") << x11 << true << "";
+    QTest::newRow("GNOME-Flashback alone") << unset << true << QByteArray("GNOME-Flashback") << x11 << true << "";
 }
 
 void StartUpTest::platformsLeaveOutWaylandWhenNoCompositorAnswers()
 {
     QFETCH(QByteArray, asked);
     QFETCH(bool, waylandAnswers);
+    QFETCH(QByteArray, desktop);
+    QFETCH(QByteArray, display);
     QFETCH(bool, possible);
     QFETCH(QString, platforms);
 
-    const PlatformChoice choice = ChoosePlatforms(asked.isNull() ? nullptr : asked.constData(), waylandAnswers);
+    auto valueOf = [](const QByteArray& text) { return text.isNull() ? nullptr : text.constData(); };
+    const PlatformChoice choice = ChoosePlatforms(valueOf(asked), waylandAnswers, valueOf(desktop), valueOf(display));
     QCOMPARE(choice.displayPossible, possible);
     QCOMPARE(QString::fromStdString(choice.platforms), platforms);
 }
