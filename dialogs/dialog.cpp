@@ -5,6 +5,7 @@
 #include "dialogs/gdi.h"
 #include "resources/resources.h"
 #include "dialogs/win_app.h"
+#include "dialogs/x11_window.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -17,6 +18,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QShowEvent>
 #include <QWindow>
 
 #include <memory>
@@ -89,6 +92,23 @@ QListWidget* ListBox(const CDialog& dialog, int id)
 
 }  // namespace
 
+void CentreWindow(QWidget& window)
+{
+    const QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+    if (owner && !owner->isVisible())
+        owner = nullptr;
+    QMargins frame;
+    if (owner && owner->windowHandle())
+        frame = owner->windowHandle()->frameMargins();
+    const QScreen* screen = owner ? owner->screen() : window.screen();
+    const QRect area = owner ? owner->frameGeometry() : screen ? screen->availableGeometry() : QRect();
+    if (area.isEmpty())
+        return;
+    const QSize framed = window.size().grownBy(frame);
+    const QPoint frameTopLeft = area.center() - QPoint(framed.width() / 2, framed.height() / 2) + QPoint(1, 1);
+    window.move(frameTopLeft + QPoint(frame.left(), frame.top()));
+}
+
 // The window of one opening: the controls of the template, the keys a dialog
 // answers itself, pointer presses on its surface and the window menu.
 class CDialog::Window : public QDialog {
@@ -103,6 +123,7 @@ public:
     void showWindowMenu();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -227,6 +248,13 @@ bool CDialog::Window::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+void CDialog::Window::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        CentreWindow(*this);
+}
+
 void CDialog::Window::closeEvent(QCloseEvent* event)
 {
     // Only the window decides whether the close box ends it; if it does, the
@@ -288,6 +316,7 @@ int CDialog::DoModal()
             first->setFocus(Qt::TabFocusReason);
     }
     if (!window_->ended()) {
+        NameDesktopEntry(*window_);
         window_->exec();
         CWinApp::ReturnFocusTo(window_->parentWidget());
     }

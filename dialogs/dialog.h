@@ -79,6 +79,13 @@ struct CtlColor {
     std::optional<QBrush> background;  // fills the control's face
 };
 
+// Places a window that is about to be shown (from its showEvent, once its
+// size is final) with its centre on its owner's centre, frames included, or
+// on the centre of the screen when it has no visible owner. A window
+// manager's frame is known only once a window has one: the owner's frame
+// stands in for this window's, and a first window is centred without one.
+void CentreWindow(QWidget& window);
+
 class CDialog {
 public:
     explicit CDialog(int templateId);

@@ -3,6 +3,7 @@
 #include "dialogs/dialog.h"
 #include "dialogs/dialog_units.h"
 #include "dialogs/gdi.h"
+#include "dialogs/x11_window.h"
 #include "resources/resources.h"
 
 #include <QDialog>
@@ -12,6 +13,7 @@
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -53,9 +55,23 @@ public:
     }
 };
 
+// A message box centred over its owner once it has sized itself to its text.
+class CentredMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        if (!event->spontaneous())
+            CentreWindow(*this);
+    }
+};
+
 int ShowMessageBox(const MessageBoxRequest& request, QWidget* owner)
 {
-    QMessageBox box(BoxIcon(request.icon), request.title, request.text, QMessageBox::NoButton, owner);
+    CentredMessageBox box(BoxIcon(request.icon), request.title, request.text, QMessageBox::NoButton, owner);
     // The game's dialog font, not the desktop's, whose size the box was not
     // laid out for.
     if (const DialogTemplate* game = FindDialogTemplate(IDD_GAME))
@@ -71,6 +87,7 @@ int ShowMessageBox(const MessageBoxRequest& request, QWidget* owner)
         box.setDefaultButton(ok);
         box.setEscapeButton(ok);
     }
+    NameDesktopEntry(box);
     box.exec();
     CWinApp::ReturnFocusTo(owner);
     if (request.buttons == MessageButtons::Ok)

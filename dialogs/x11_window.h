@@ -1,0 +1,13 @@
+// What X11 desktops read from a window to tie it to the application's menu
+// entry.
+#pragma once
+
+class QWidget;
+
+// On X11, names the application's desktop entry (its file name without
+// ".desktop", QGuiApplication::desktopFileName) on the window, as KWin
+// (_KDE_NET_WM_DESKTOP_FILE) and GNOME Shell (_GTK_APPLICATION_ID) look for
+// it; the window class alone they do not always match. Call before the
+// window is first shown, since both read it when the window maps. Nothing on
+// other platforms or without a desktop entry name.
+void NameDesktopEntry(QWidget& window);
