@@ -148,6 +148,10 @@ Qt::FocusPolicy FocusFor(unsigned style)
 // Escape) into text and show its candidate window. Buttons and labels
 // never take one; a list view does while its current line is editable,
 // which this one says it never is, whatever its lines.
+//
+// It also shows that it has the keyboard focus even when no line does: with
+// no current line (an empty list), the focus rectangle goes where the first
+// line is, as a classic list box draws its caret.
 class ListBox : public QListWidget {
 public:
     using QListWidget::QListWidget;
@@ -157,6 +161,33 @@ public:
         if (query == Qt::ImEnabled)
             return false;
         return QListWidget::inputMethodQuery(query);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QListWidget::paintEvent(event);
+        if (!hasFocus() || currentIndex().isValid())
+            return;
+        QPainter painter(viewport());
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        const int lineHeight = QFontMetrics(PaintedFontFor(font()).font).height();
+        focus.rect = QRect(0, 0, viewport()->width(), lineHeight);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+
+    // Qt repaints only the current line when the focus comes or goes.
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QListWidget::focusInEvent(event);
+        viewport()->update();
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QListWidget::focusOutEvent(event);
+        viewport()->update();
     }
 };
 

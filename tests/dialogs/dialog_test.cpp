@@ -276,6 +276,8 @@ private slots:
     void pressReachesWindowInClientCoordinates();
     void controlsById();
     void listBox();
+    void listBoxShowsItsFocus_data();
+    void listBoxShowsItsFocus();
     void windowMenuDeliversItsCommand_data();
     void windowMenuDeliversItsCommand();
     void nestedWindowStacksOnItsOwner();
@@ -947,6 +949,57 @@ void DialogTest::listBox()
         QVERIFY(ListLines(dialog, id).isEmpty());
         dialog.ListAddString(id, added[1]);
         QCOMPARE(ListLines(dialog, id), QStringList{added[1]});
+    });
+}
+
+void DialogTest::listBoxShowsItsFocus_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::newRow("empty") << 0;
+    QTest::newRow("one line") << 1;
+    QTest::newRow("three lines") << 3;
+}
+
+// Reached by Tab, the history list shows the focus with the dotted rectangle
+// the buttons have, on its first line, whether it holds lines or not; and
+// shows none once the focus leaves.
+void DialogTest::listBoxShowsItsFocus()
+{
+    QFETCH(int, lines);
+
+    TestDlg game;
+    RunModal(game, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(game.window()));
+        for (int line = 0; line < lines; ++line)
+            game.ListAddString(IDC_HISTORY, QStringLiteral("【%1】9876   1B 2H").arg(line + 1));
+        auto* list = qobject_cast<QAbstractScrollArea*>(game.GetDlgItem(IDC_HISTORY));
+        QVERIFY(list);
+        // Tab, Tab from the start: Exit, TRY, then the list.
+        QTest::keyClick(game.window(), Qt::Key_Tab);
+        QTest::keyClick(game.window(), Qt::Key_Tab);
+        QCOMPARE(game.window()->focusWidget(), game.GetDlgItem(IDC_HISTORY));
+        const QImage focused = list->viewport()->grab().toImage();
+        game.GotoDlgCtrl(IDOK);
+        const QImage unfocused = list->viewport()->grab().toImage();
+
+        // The rectangle's top edge: dots, every other pixel along the line,
+        // that the list without the focus does not have.
+        const QFontMetrics metrics(game.GetDlgItem(IDC_HISTORY)->font());
+        int dots = 0;
+        int adjacent = 0;
+        const int width = focused.width();
+        for (int x = 0; x < width; ++x) {
+            const bool dot = focused.pixel(x, 0) != unfocused.pixel(x, 0);
+            dots += dot ? 1 : 0;
+            adjacent += (dot && x > 0 && focused.pixel(x - 1, 0) != unfocused.pixel(x - 1, 0)) ? 1 : 0;
+        }
+        QVERIFY2(dots >= width / 3, qPrintable(QStringLiteral("%1 of %2 pixels dotted").arg(dots).arg(width)));
+        QCOMPARE(adjacent, 0);
+        // Its left edge runs down the first line.
+        int leftDots = 0;
+        for (int y = 0; y < metrics.height() - 2; ++y)
+            leftDots += focused.pixel(0, y) != unfocused.pixel(0, y) ? 1 : 0;
+        QVERIFY(leftDots >= (metrics.height() - 2) / 3);
     });
 }
 
