@@ -259,7 +259,7 @@ void ManualWindowTest::pageLinesQuoteTheirCharacters_data()
     rules("rules: 4B, half-width brackets", 9, u"｢４Ｂ｣というのは｢大当たり｣のことです。");
     rules("rules: ten tries", 11, u"ＴＲＹできるのは１０回までで、１０回で大当たり出来なければ");
     rules("rules: last line", 12, u"無駄なＴＲＹ回数を増やさないように注意してください。");
-    instructions("instructions: mouse, and keys too", 3, u"マウス操作で行います。キーボードでも操作できます。");
+    instructions("instructions: mouse, and keys too", 3, u"このゲームはマウスでもキーボードでも操作できます。");
     instructions("instructions: the keys", 4, u"キー：0～9、＋ － 増減、矢印 選択、Shift+矢印 マーク、S 入れ替え、T ＴＲＹ！");
     instructions("instructions: TRY key", 6, u"決めたらＴＲＹ！キーを押します。");
     instructions("instructions: history, half-width brackets", 7, u"右側の｢はずれデータ｣欄に残されていくので 参考データ");
