@@ -99,6 +99,7 @@ int main(int argc, char** argv)
     // Before any thread starts, so that every thread leaves them to the
     // application's SessionEnd.
     BlockSessionEndSignals();
+    qInstallMessageHandler(GameMessageHandler);
     FontConfigurationReader fonts;  // while the toolkit connects to the display
     ToolkitArguments toolkitArguments(argv[0], platforms);
     std::optional<CGameApp> app;

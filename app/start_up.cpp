@@ -81,10 +81,24 @@ void StartUpMessageHandler(QtMsgType type, const QMessageLogContext& context, co
     }
     if (context.category && std::string_view(context.category).starts_with("qt.qpa"))
         return;
-    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    GameMessageHandler(type, context, message);
 }
 
 }  // namespace
+
+bool IsToolkitDefaultNotice(const QString& message)
+{
+    return message.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to ")
+           || (message.startsWith(u"Detected locale \"") && message.contains(u"which is not UTF-8"));
+}
+
+void GameMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (IsToolkitDefaultNotice(message))
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    std::fflush(stderr);
+}
 
 bool IsWaylandPlatform(std::string_view platform)
 {

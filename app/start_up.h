@@ -68,6 +68,17 @@ private:
     char* argv_[4] = {};
 };
 
+// Whether a message of the toolkit's is one of the notices it prints at an
+// ordinary start about a default it then takes itself: XDG_RUNTIME_DIR unset
+// (it uses a private folder in /tmp instead) and, in newer versions, a locale
+// that is not UTF-8 (it switches the character set to UTF-8). Such notices
+// tell the player nothing to act on; every other message is kept.
+bool IsToolkitDefaultNotice(const QString& message);
+
+// Writes the toolkit's messages to standard error as it would, less its
+// default notices (IsToolkitDefaultNotice). Installed for the whole run.
+void GameMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
 // Held while the application object is constructed. When no graphical
 // display can be opened the toolkit raises a fatal error and would abort;
 // under this guard that becomes one plain line on standard error (see

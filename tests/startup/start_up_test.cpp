@@ -74,6 +74,8 @@ private slots:
     void platformsLeaveOutWaylandWhenNoCompositorAnswers_data();
     void platformsLeaveOutWaylandWhenNoCompositorAnswers();
     void toolkitArgumentsCarryOnlyTheChoice();
+    void onlyTheToolkitsDefaultNoticesAreHeldBack_data();
+    void onlyTheToolkitsDefaultNoticesAreHeldBack();
     void guardHoldsBackPlatformWarningsAndRestoresTheHandler();
     void thisMachineHasTheJapaneseFonts();
     void refusalWithoutFontsNamesThePackage_data();
@@ -238,6 +240,33 @@ void StartUpTest::platformsLeaveOutWaylandWhenNoCompositorAnswers()
     const PlatformChoice choice = ChoosePlatforms(valueOf(asked), waylandAnswers, valueOf(desktop), valueOf(display));
     QCOMPARE(choice.displayPossible, possible);
     QCOMPARE(QString::fromStdString(choice.platforms), platforms);
+}
+
+void StartUpTest::onlyTheToolkitsDefaultNoticesAreHeldBack_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("heldBack");
+
+    QTest::newRow("no runtime folder")
+        << "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-player'" << true;
+    QTest::newRow("C locale (newer Qt)")
+        << "Detected locale \"C\" with character encoding \"ANSI_X3.4-1968\", which is not UTF-8.\n"
+           "Qt depends on a UTF-8 locale, and has switched to \"C.UTF-8\" instead.\n"
+           "If this causes problems, reconfigure your locale. See the locale(1) manual\n"
+           "for more information." << true;
+    QTest::newRow("runtime folder of wrong owner")
+        << "QStandardPaths: runtime directory '/run/user/1000' is not owned by UID 1000, but a directory "
+           "permissions 0700 owned by UID 0 GID 0" << false;
+    QTest::newRow("bad style") << "QApplication: invalid style override 'nosuch' passed, ignoring it." << false;
+    QTest::newRow("locale named in another message") << "Detected locale \"C\"" << false;
+}
+
+// The start is quiet about what Qt defaults itself; all else still shows.
+void StartUpTest::onlyTheToolkitsDefaultNoticesAreHeldBack()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, heldBack);
+    QCOMPARE(IsToolkitDefaultNotice(message), heldBack);
 }
 
 void StartUpTest::toolkitArgumentsCarryOnlyTheChoice()
