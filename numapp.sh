@@ -13,15 +13,25 @@ build_packages=(g++ cmake make qt6-base-dev libfontconfig-dev libxcb1-dev fonts-
 test_packages=(xvfb xauth xdotool x11-utils libx11-dev libxext-dev desktop-file-utils appstream
                appstream-compose imagemagick librsvg2-bin dbus at-spi2-core python3-pyatspi
                fonts-dejavu-core libglib2.0-bin qt6-wayland weston
-               libweston-10-dev pkgconf locales man-db qt6-gtk-platformtheme)
+               libweston-10-dev pkgconf locales man-db)
 package_packages=(dpkg-dev debhelper lintian)
+# Qt's GTK platform theme, as GNOME and XFCE load it (themed_box_test), and
+# the window managers the game is checked under (window_manager_test):
+# their recommended packages (themes, panels) are not needed.
+light_test_packages=(qt6-gtk-platformtheme xfwm4 openbox)
 # The screen reader orca_test plays the game with by ear, and its voice.
 test_packages+=(orca speech-dispatcher-espeak-ng)
 # The Japanese input method input_method_test plays the game under.
 test_packages+=(ibus ibus-mozc)
 
+# Installs the packages given that are missing; with --no-install-recommends
+# first, without the packages they recommend.
 install_missing() {
-    local missing=() package
+    local missing=() package options=()
+    if [ "${1:-}" == --no-install-recommends ]; then
+        options=(--no-install-recommends)
+        shift
+    fi
     for package in "$@"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
             missing+=("$package")
@@ -31,7 +41,7 @@ install_missing() {
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     "${sudo[@]}" apt-get update
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${options[@]}" "${missing[@]}"
 }
 
 # Builds the given targets, or everything when none is given.
@@ -88,6 +98,7 @@ test)
         ;;
     esac
     install_missing "${build_packages[@]}" "${test_packages[@]}"
+    install_missing --no-install-recommends "${light_test_packages[@]}"
     build_targets
     ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
     ;;

@@ -251,8 +251,10 @@ bool CDialog::Window::eventFilter(QObject* watched, QEvent* event)
 void CDialog::Window::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         CentreWindow(*this);
+        NameDesktopEntry(*this);
+    }
 }
 
 void CDialog::Window::closeEvent(QCloseEvent* event)
@@ -316,7 +318,6 @@ int CDialog::DoModal()
             first->setFocus(Qt::TabFocusReason);
     }
     if (!window_->ended()) {
-        NameDesktopEntry(*window_);
         window_->exec();
         CWinApp::ReturnFocusTo(window_->parentWidget());
     }

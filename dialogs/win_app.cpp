@@ -64,8 +64,10 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
-        if (!event->spontaneous())
+        if (!event->spontaneous()) {
             CentreWindow(*this);
+            NameDesktopEntry(*this);
+        }
     }
 };
 
@@ -87,7 +89,6 @@ int ShowMessageBox(const MessageBoxRequest& request, QWidget* owner)
         box.setDefaultButton(ok);
         box.setEscapeButton(ok);
     }
-    NameDesktopEntry(box);
     box.exec();
     CWinApp::ReturnFocusTo(owner);
     if (request.buttons == MessageButtons::Ok)

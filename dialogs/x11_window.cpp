@@ -24,9 +24,9 @@ void NameDesktopEntry(QWidget& window)
 {
     const auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     const QByteArray entry = QGuiApplication::desktopFileName().toUtf8();
-    if (!x11 || !x11->display() || entry.isEmpty())
+    if (!x11 || !x11->display() || entry.isEmpty() || !window.testAttribute(Qt::WA_WState_Created))
         return;
-    const Window id = window.winId();  // makes the native window when there is none yet
+    const Window id = window.winId();
     SetUtf8Property(x11->display(), id, "_KDE_NET_WM_DESKTOP_FILE", entry);
     SetUtf8Property(x11->display(), id, "_GTK_APPLICATION_ID", entry);
 }
