@@ -36,20 +36,24 @@ void CScoreDlg::FillValues()
 {
     ScoreRecord record{};
     SaveOrWarn(record_, [&] { record = record_.Read(); });
-    ShowValue(IDC_TOTAL, kCaptionTotal, WinsLosses(record.totalWins, record.totalLosses));
-    ShowValue(IDC_THIS_RUN, kCaptionThisRun, WinsLosses(record.runWins, record.runLosses));
+    QStringList spoken;
+    ShowValue(IDC_TOTAL, kCaptionTotal, WinsLosses(record.totalWins, record.totalLosses), spoken);
+    ShowValue(IDC_THIS_RUN, kCaptionThisRun, WinsLosses(record.runWins, record.runLosses), spoken);
     // QString::asprintf formats in the C locale whatever the desktop's, so the
     // average keeps its decimal point.
-    ShowValue(IDC_AVERAGE, kCaptionAverage, QString::asprintf(kFormatAverage, AverageTries(record)));
+    ShowValue(IDC_AVERAGE, kCaptionAverage, QString::asprintf(kFormatAverage, AverageTries(record)), spoken);
+    // A screen reader reading the window as it opens passes over a text of
+    // fewer than three words, as the captions and the bare values are: it
+    // reads the window's description instead, each value with its caption
+    // ("あなたの今回の成績 1勝 0敗"). On the screen, where a screen reader's
+    // review reads each label, caption and value are each read once.
+    SetAccessibleDescription(spoken.join(u'\n'));
 }
 
-// A value is read out with its caption: "あなたの今回の成績 1勝 0敗". A screen
-// reader reading the window as it opens passes over a text of fewer than
-// three words, as the captions and the bare values are.
-void CScoreDlg::ShowValue(int id, const char* caption, const QString& value)
+void CScoreDlg::ShowValue(int id, const char* caption, const QString& value, QStringList& spoken)
 {
     SetDlgItemText(id, value);
-    SetItemAccessibleName(id, QString::fromUtf8(caption) + QLatin1Char(' ') + value);
+    spoken << QString::fromUtf8(caption) + QLatin1Char(' ') + value;
 }
 
 void CScoreDlg::OnClear()

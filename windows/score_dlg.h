@@ -17,7 +17,8 @@ protected:
 
 private:
     void FillValues();
-    void ShowValue(int id, const char* caption, const QString& value);
+    // Shows a value, and adds it with its caption to what is spoken.
+    void ShowValue(int id, const char* caption, const QString& value, QStringList& spoken);
     void OnClear();
 
     static const CommandEntry kMessageMap[];

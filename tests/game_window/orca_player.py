@@ -486,6 +486,15 @@ def read_score_window(player, tries_to_win, total):
                 Within(f"あなたのトータル成績 {wins}勝 {losses}敗"),
                 Within("あなたの今回の成績 1勝 1敗"),
                 Within(f"大当たりまでの平均回数 {tries_to_win:.6f} 回"))
+    # Orca's flat review, begun on the focused button (KP_5), then line by
+    # line from the top (Insert+KP_7, then KP_9), reads each caption and each
+    # value once.
+    lines = ["成績表", "あなたのトータル成績", f"{wins}勝 {losses}敗", "あなたの今回の成績", "1勝 1敗",
+             "大当たりまでの平均回数", f"{tries_to_win:.6f} 回", "OK 成績をクリア"]
+    player.case("flat review of the score window", ["KP_Begin"], Within("OK"))
+    player.case("flat review from the top", ["Insert+KP_Home"], Said(lines[0]))
+    for line in lines[1:]:
+        player.case(f"flat review, next line: {line}", ["KP_Prior"], Said(line))
     player.closing("the score window closed", "Escape", Within(TITLE))
 
 

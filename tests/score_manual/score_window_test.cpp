@@ -315,16 +315,24 @@ void ScoreWindowTest::textsAreReadAloud()
 {
     Play(record_, "W4 L");
     QStringList read;
+    QString description;
     OpenAnd([&] {
         for (const StaticLabel* label : VisibleTexts(score_)) {
             auto* widget = const_cast<StaticLabel*>(label);
             QVERIFY(AccessiblyShown(widget));
             read << AccessibleName(widget);
         }
+        description = score_.window()->accessibleDescription();
     });
+    // Each label reads what it shows, so a review of the screen reads each
+    // caption and value once; the window's description, read as it opens,
+    // gives each value with its caption.
     QCOMPARE(read, (QStringList{u"あなたのトータル成績"_s, u"あなたの今回の成績"_s,
-                                u"大当たりまでの平均回数"_s, u"あなたのトータル成績 1勝 1敗"_s,
-                                u"あなたの今回の成績 1勝 1敗"_s, u"大当たりまでの平均回数 4.000000 回"_s}));
+                                u"大当たりまでの平均回数"_s, u"1勝 1敗"_s,
+                                u"1勝 1敗"_s, u"4.000000 回"_s}));
+    QCOMPARE(description.split(u'\n'), (QStringList{u"あなたのトータル成績 1勝 1敗"_s,
+                                                   u"あなたの今回の成績 1勝 1敗"_s,
+                                                   u"大当たりまでの平均回数 4.000000 回"_s}));
 }
 
 NUMAPP_TEST_MAIN(CWinApp, ScoreWindowTest)
