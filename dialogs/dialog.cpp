@@ -98,10 +98,16 @@ void CentreWindow(QWidget& window)
     if (owner && !owner->isVisible())
         owner = nullptr;
     QMargins frame;
-    if (owner && owner->windowHandle())
-        frame = owner->windowHandle()->frameMargins();
-    const QScreen* screen = owner ? owner->screen() : window.screen();
-    const QRect area = owner ? owner->frameGeometry() : screen ? screen->availableGeometry() : QRect();
+    QRect area;
+    if (owner) {
+        // The window's own frame geometry, as the window manager last
+        // reported its frame; the widget's may not have caught up yet.
+        const QWindow* handle = owner->windowHandle();
+        frame = handle ? handle->frameMargins() : QMargins();
+        area = handle ? handle->frameGeometry() : owner->frameGeometry();
+    } else if (const QScreen* screen = window.screen()) {
+        area = screen->availableGeometry();
+    }
     if (area.isEmpty())
         return;
     const QSize framed = window.size().grownBy(frame);

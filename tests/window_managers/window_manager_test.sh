@@ -6,7 +6,8 @@
 # the score window it checks
 #   - what the window manager offers in the title bar (_NET_WM_ALLOWED_ACTIONS):
 #     close and move, never maximise, and no minimise where the window
-#     manager honours the window's hints (xfwm4; openbox offers it always);
+#     manager honours the window's hints (xfwm4; openbox and KWin offer it
+#     always);
 #   - the desktop entry the window names for KWin and GNOME Shell;
 #   - every box and window centred over the game, frames included, and the
 #     game centred on the screen;
@@ -15,8 +16,8 @@
 # that is set.
 set -euo pipefail
 
-game=$(realpath "${1:?usage: window_manager_test.sh path/to/numapp xfwm4|openbox}")
-wm=${2:?usage: window_manager_test.sh path/to/numapp xfwm4|openbox}
+game=$(realpath "${1:?usage: window_manager_test.sh path/to/numapp xfwm4|openbox|kwin}")
+wm=${2:?usage: window_manager_test.sh path/to/numapp xfwm4|openbox|kwin}
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 resources="$here/../../resources"
 title='数あてゲーム'
@@ -43,6 +44,13 @@ openbox)
     desktop=LXDE
     honours_no_minimise=
     command=(openbox --sm-disable)
+    ;;
+kwin)
+    # Plasma's window manager, with its Breeze title bar; Debian 12 has no
+    # Qt 6 platform theme of KDE's, so Qt loads none.
+    desktop=KDE
+    honours_no_minimise=
+    command=(dbus-run-session -- env QT_QPA_PLATFORM=xcb kwin_x11 --replace)
     ;;
 *)
     echo "unknown window manager $wm"
