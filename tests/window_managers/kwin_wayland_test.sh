@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The built game on Plasma's Wayland compositor: KWin (kwin_wayland) on a
+# virtual screen of 1024x768, with a D-Bus session of its own, through which
+# a KWin script reads what KWin itself makes of the game's windows (the game
+# window and its start-up warning box, the record being a directory):
+# closeable and never maximisable, minimisable as KWin makes every window,
+# matched to the menu entry by its app id, drawn with KWin's own title bar,
+# the game centred on the screen and the box over the game.
+set -euo pipefail
+
+game=$(realpath "${1:?usage: kwin_wayland_test.sh path/to/numapp}")
+work=$(mktemp -d)
+session_pid=
+cleanup() {
+    [ -z "$session_pid" ] || kill -KILL -- "-$session_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Debian gives kwin_wayland a file capability, under which the C library
+# runs it in secure mode; a plain copy runs as any program does.
+cp /usr/bin/kwin_wayland "$work/kwin_wayland"
+cat >"$work/windows.js" <<'SCRIPT'
+var windows = workspace.clientList();
+for (var i = 0; i < windows.length; i++) {
+    var w = windows[i];
+    var f = w.frameGeometry;
+    print("numapp-window|" + w.caption + "|" + w.closeable + "|" + w.maximizable + "|" + w.minimizable + "|" +
+          w.desktopFileName + "|" + w.noBorder + "|" + f.x + "|" + f.y + "|" + f.width + "|" + f.height);
+}
+SCRIPT
+
+# Run inside the session: KWin, the game, then the script; KWin's output,
+# with what the script printed, goes to $work/kwin.log.
+session() {
+    export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    mkdir -p "$HOME" "$work/run/NumApp.dat"
+    "$work/kwin_wayland" --virtual --width 1024 --height 768 --socket numapp-test --no-lockscreen \
+        --no-global-shortcuts >"$work/kwin.log" 2>&1 &
+    local i
+    for i in $(seq 200); do [ -S "$XDG_RUNTIME_DIR/numapp-test" ] && break; sleep 0.1; done
+    (cd "$work/run" && exec env -u DISPLAY WAYLAND_DISPLAY=numapp-test XDG_CURRENT_DESKTOP=KDE LC_ALL=C.UTF-8 "$game") \
+        >"$work/game.log" 2>&1 &
+    for i in $(seq 200); do
+        gdbus call --session --dest org.kde.KWin --object-path /Scripting \
+            --method org.kde.kwin.Scripting.loadScript "$work/windows.js" "numapp$i" >/dev/null 2>&1 &&
+            gdbus call --session --dest org.kde.KWin --object-path /Scripting \
+                --method org.kde.kwin.Scripting.start >/dev/null 2>&1
+        sleep 0.1
+        [ "$(grep -c 'numapp-window|' "$work/kwin.log")" -ge 2 ] && break
+    done
+}
+export -f session
+export work game
+setsid dbus-run-session -- bash -c session >"$work/session.log" 2>&1 &
+session_pid=$!
+wait "$session_pid" || true
+
+fail() {
+    echo "$1"
+    echo "--- kwin"; tail -n 20 "$work/kwin.log"
+    echo "--- game"; cat "$work/game.log"
+    exit 1
+}
+# The last report of each window: caption|closeable|maximizable|minimizable|entry|noBorder|x|y|w|h
+report() { grep -a "numapp-window|$1|" "$work/kwin.log" | tail -n1 | sed 's/.*numapp-window|//'; }
+game_window=$(report '数あてゲーム')
+box=$(report numapp)
+[ -n "$game_window" ] && [ -n "$box" ] || fail "KWin did not show the game window and its warning box"
+
+check() {
+    local what=$1 caption closeable maximizable minimizable entry noborder
+    IFS='|' read -r caption closeable maximizable minimizable entry noborder _ <<<"$2"
+    [ "$closeable" == true ] || fail "KWin cannot close the $what"
+    [ "$maximizable" == false ] || fail "KWin can maximise the $what"
+    # KWin makes every normal window and dialog minimisable (see README).
+    [ "$minimizable" == true ] || fail "KWin no longer offers minimise on the $what: update the README's table"
+    [ "$entry" == io.github.numapp.NumApp ] || fail "KWin matched the $what to \"$entry\", not its menu entry"
+    [ "$noborder" == false ] || fail "KWin draws no title bar on the $what"
+    echo "the $what: close, no maximise, KWin's title bar, its menu entry matched"
+}
+# A sanitizer report of the game's (a sanitizer build) is in its output.
+! grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$work/game.log" || fail "the game's sanitizer reported"
+check "game window" "$game_window"
+check "warning box" "$box"
+
+near() { [ $(( $1 > $2 ? $1 - $2 : $2 - $1 )) -le 2 ]; }
+IFS='|' read -r _ _ _ _ _ _ gx gy gw gh <<<"$game_window"
+IFS='|' read -r _ _ _ _ _ _ bx by bw bh <<<"$box"
+near $((2 * gx + gw)) 1024 && near $((2 * gy + gh)) 768 || fail "the game ($gx,$gy ${gw}x$gh) is not centred on the screen"
+near $((2 * bx + bw)) $((2 * gx + gw)) && near $((2 * by + bh)) $((2 * gy + gh)) ||
+    fail "the box ($bx,$by ${bw}x$bh) is not centred over the game ($gx,$gy ${gw}x$gh)"
+echo "the game is centred on the screen and the box over it"
