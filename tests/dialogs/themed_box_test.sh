@@ -10,6 +10,10 @@ app_test=$(realpath "${1:?usage: themed_box_test.sh path/to/app_test}")
 . "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
 start_xvfb || exit 1
 
+# Under the sanitizers, allocations are unwound whole, so that the leaks of
+# GTK's own start (see tests/leak_suppressions.txt) show GTK in their stacks.
+[ -z "${ASAN_OPTIONS:-}" ] || export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
+
 # The theme takes GTK's icon theme, Adwaita unless configured otherwise;
 # app_test checks that it did, so a theme that failed to load fails.
 (cd "$work" && env -u XDG_CONFIG_HOME HOME="$work" QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=gtk3 \
