@@ -18,8 +18,8 @@ package_packages=(dpkg-dev debhelper lintian)
 # Qt's GTK platform theme, as GNOME and XFCE load it (themed_box_test), and
 # the window managers the game is checked under (window_manager_test,
 # kwin_wayland_test; KWin is the heavy one, some 140 packages of KDE's
-# libraries):
-# their recommended packages (themes, panels) are not needed.
+# libraries), installed without the packages they recommend (themes,
+# panels), which the tests do not need.
 light_test_packages=(qt6-gtk-platformtheme xfwm4 openbox kwin-x11 kwin-style-breeze kwin-wayland)
 # The screen reader orca_test plays the game with by ear, and its voice.
 test_packages+=(orca speech-dispatcher-espeak-ng)
