@@ -1,5 +1,6 @@
 // The application object: start-up, message boxes, resources, fonts, style.
 #include "dialogs/dialog.h"
+#include "dialogs/dialog_units.h"
 #include "dialogs/face_tables.h"
 #include "dialogs/gdi.h"
 #include "tests/support/face_files.h"
@@ -331,7 +332,11 @@ void AppTest::messageBoxIsTheGamesOwn()
     QCOMPARE(shownButtons, buttonTexts);
     QVERIFY(defaultIsFirst);
     QVERIFY(focusOnFirst);
-    QCOMPARE(family, QStringLiteral("IPAPGothic"));
+    // The game's dialog font (9-point ＭＳ Ｐゴシック, that is IPA P Gothic at 12
+    // pixels), as its family is named in this locale.
+    const QFontInfo dialogFont(DialogFont(*FindDialogTemplate(IDD_GAME)));
+    QVERIFY(dialogFont.family().startsWith(u"IPA"));
+    QCOMPARE(family, dialogFont.family());
     QCOMPARE(pixelSize, 12);
     // The icon drawn is the game's design, pixel for pixel, on the box's face.
     QImage design(QPixmap(FindIconXpm(iconId, 32)).toImage().convertToFormat(QImage::Format_ARGB32));
