@@ -8,7 +8,8 @@
 #     close and move, never maximise, and no minimise where the window
 #     manager honours the window's hints (xfwm4; openbox and KWin offer it
 #     always);
-#   - the desktop entry the window names for KWin and GNOME Shell;
+#   - the desktop entry the window names for KWin and GNOME Shell, and under
+#     KWin the entry KWin itself matched the game window to;
 #   - every box and window centred over the game, frames included, and the
 #     game centred on the screen;
 #   - the message boxes' icons, found pixel for pixel in the boxes as shown.
@@ -50,7 +51,10 @@ kwin)
     # Qt 6 platform theme of KDE's, so Qt loads none.
     desktop=KDE
     honours_no_minimise=
-    command=(dbus-run-session -- env QT_QPA_PLATFORM=xcb kwin_x11 --replace)
+    # Its session bus's address is kept, for the script that asks KWin
+    # which menu entry it matched the game to.
+    command=(dbus-run-session -- bash -c \
+        'echo "$DBUS_SESSION_BUS_ADDRESS" >"$0/bus"; exec env QT_QPA_PLATFORM=xcb kwin_x11 --replace' "$work")
     ;;
 *)
     echo "unknown window manager $wm"
@@ -206,3 +210,26 @@ check_title_bar "score window" "$window"
 check_centred_over "score window" "$window" "$game_window"
 screenshot score
 xdotool key Escape
+
+# KWin's own view: the menu entry it matched each of the game's windows to
+# (from _KDE_NET_WM_DESKTOP_FILE), printed by a KWin script into its output.
+if [ "$wm" == kwin ]; then
+    cat >"$work/entries.js" <<'SCRIPT'
+var windows = workspace.clientList();
+for (var i = 0; i < windows.length; i++)
+    print("numapp-entry|" + windows[i].caption + "|" + windows[i].desktopFileName);
+SCRIPT
+    export DBUS_SESSION_BUS_ADDRESS
+    DBUS_SESSION_BUS_ADDRESS=$(cat "$work/bus")
+    reported() {
+        gdbus call --session --dest org.kde.KWin --object-path /Scripting \
+            --method org.kde.kwin.Scripting.loadScript "$work/entries.js" "numapp$RANDOM" >/dev/null 2>&1 &&
+            gdbus call --session --dest org.kde.KWin --object-path /Scripting \
+                --method org.kde.kwin.Scripting.start >/dev/null 2>&1
+        grep -aq "numapp-entry|${title}|" "$work/wm.log"
+    }
+    wait_for reported || fail "KWin's script did not report the game window"
+    matched=$(grep -a "numapp-entry|${title}|" "$work/wm.log" | tail -n1 | sed 's/.*|//')
+    [ "$matched" == "$entry" ] || fail "KWin matched the game window to \"$matched\", not $entry"
+    echo "KWin matched the game window to its menu entry"
+fi
