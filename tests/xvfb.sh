@@ -85,15 +85,19 @@ wait_for() {
 # tests running in parallel never share a display. -noreset keeps it from
 # resetting when its last client goes, which on a loaded machine can refuse
 # the next game that a test starts just then.
+# Each start writes to a file of its own: a test that starts a second Xvfb
+# must not read the first one's number before the new one has written.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+    local display_file
+    display_file=$(mktemp "$work/display.XXXXXX")
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$display_file" 2>"$work/xvfb.log" &
     xvfb_pid=$!
-    if ! wait_for test -s "$work/display"; then
+    if ! wait_for test -s "$display_file"; then
         echo "Xvfb did not start"
         cat "$work/xvfb.log"
         return 1
     fi
-    display=":$(head -n1 "$work/display")"
+    display=":$(head -n1 "$display_file")"
     export DISPLAY=$display
     echo "display $display"
 }
