@@ -1,5 +1,6 @@
 #include "dialogs/dialog.h"
 
+#include "dialogs/announcement.h"
 #include "dialogs/dialog_controls.h"
 #include "dialogs/dialog_units.h"
 #include "dialogs/gdi.h"
@@ -56,20 +57,11 @@ bool IsEscapeKey(const QKeyEvent& key)
     return key.key() == kCancelKey && key.modifiers() == Qt::NoModifier;
 }
 
-// Orca, the screen reader, reads what changes on the screen only where the
-// focus goes: a change of a control's name or description it never reads
-// (Qt sends the control itself where Orca takes the event's data for the new
-// text), and a control that takes the focus it reads only when that control
-// is not the one it read last. A new accessible object for the widget is a
-// control it has not read yet.
-void AnnounceAsFocused(QWidget& widget)
+// What assistive technology reads for a control.
+QString AccessibleNameOf(QWidget& widget)
 {
-    if (!QAccessible::isActive())
-        return;
-    if (QAccessibleInterface* current = QAccessible::queryAccessibleInterface(&widget))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
-    QAccessibleEvent focus(&widget, QAccessible::Focus);
-    QAccessible::updateAccessibility(&focus);
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(&widget);
+    return control ? control->text(QAccessible::Name) : QString();
 }
 
 // The group box a control sits in; the smallest, when one frame holds another.
@@ -440,10 +432,16 @@ QString CDialog::GetDlgItemText(int id) const
     return label ? label->text() : QString();
 }
 
+void CDialog::Announce(const QString& text)
+{
+    if (window_)
+        AnnounceToAssistiveTechnology(*window_, text);
+}
+
 void CDialog::AnnounceItem(int id)
 {
-    if (QWidget* widget = GetDlgItem(id))
-        AnnounceAsFocused(*widget);
+    if (QWidget* widget = GetDlgItem(id); widget && QAccessible::isActive())
+        Announce(AccessibleNameOf(*widget));
 }
 
 void CDialog::SetFrameAccessibleName(int insideId, const QString& name)
@@ -457,8 +455,8 @@ void CDialog::SetFrameAccessibleName(int insideId, const QString& name)
 void CDialog::AnnounceFrame(int insideId)
 {
     if (const QWidget* inside = GetDlgItem(insideId)) {
-        if (QGroupBox* frame = FrameAround(*inside))
-            AnnounceAsFocused(*frame);
+        if (QGroupBox* frame = FrameAround(*inside); frame && QAccessible::isActive())
+            Announce(AccessibleNameOf(*frame));
     }
 }
 
@@ -488,16 +486,27 @@ void CDialog::SetAccessibleDescription(const QString& description)
         window_->setAccessibleDescription(description);
 }
 
+void CDialog::SetItemAccessibleDescription(int id, const QString& description)
+{
+    if (QWidget* widget = GetDlgItem(id))
+        widget->setAccessibleDescription(description);
+}
+
 void CDialog::SetItemToolTip(int id, const QString& tip)
 {
     if (QWidget* widget = GetDlgItem(id))
         widget->setToolTip(tip);
 }
 
-void CDialog::ListAddString(int id, const QString& line)
+void CDialog::ListAddString(int id, const QString& line, const QString& spoken)
 {
-    if (QListWidget* list = ListBox(*this, id))
-        list->addItem(line);
+    QListWidget* list = ListBox(*this, id);
+    if (!list)
+        return;
+    auto item = std::make_unique<QListWidgetItem>(line);
+    if (!spoken.isEmpty())
+        item->setData(Qt::AccessibleTextRole, spoken);
+    list->addItem(item.release());  // the list owns its items
 }
 
 void CDialog::ListReset(int id)

@@ -99,6 +99,13 @@ class Orca:
 
 
 ROLE_SUFFIX = re.compile(r"(?: [a-z][a-z ]*)?\.?$")  # "label.", "push button."
+# What the game announces, Orca 43 says after the role "notification"; Orca 48
+# says the bare words.
+NOTIFICATION = re.compile(r"^notification ")
+
+
+def words_of(utterance):
+    return ROLE_SUFFIX.sub("", NOTIFICATION.sub("", utterance))
 
 
 class Said:
@@ -109,7 +116,7 @@ class Said:
         self.words = words
 
     def accepts(self, utterance):
-        return ROLE_SUFFIX.sub("", utterance) == self.words
+        return words_of(utterance) == self.words
 
     def __str__(self):
         return repr(self.words)
@@ -331,7 +338,7 @@ class Player:
         said = self.orca.said
         index = self.orca.wait(Within(f"結果 {self.tries}回目 "), self.mark, f"try {self.tries}")
         utterance = said[index]
-        words = ROLE_SUFFIX.sub("", utterance)
+        words = words_of(utterance)
         if match := re.fullmatch(rf"結果 {self.tries}回目 (\d)B (\d)H", words):
             result = int(match.group(1)), int(match.group(2))
         elif words == f"結果 {self.tries}回目 大当り":

@@ -123,4 +123,9 @@ if [ "$status" -ne 0 ]; then
         [ -s "$log" ] && { echo "--- the end of $(basename "$log")"; tail -n 60 "$log"; }
     done
 fi
+# ORCA_TEST_LOGS=DIR keeps Orca's, the games' and speech-dispatcher's logs.
+if [ -n "${ORCA_TEST_LOGS:-}" ]; then
+    mkdir -p "$ORCA_TEST_LOGS"
+    cp -r "$work"/*.log "$work/speechd" "$ORCA_TEST_LOGS"/ 2>/dev/null || true
+fi
 exit "$status"
