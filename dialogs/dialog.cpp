@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 #include <QWindow>
 
 #include <memory>
@@ -75,6 +76,20 @@ QGroupBox* FrameAround(const QWidget& control)
             frame = group;
     }
     return frame;
+}
+
+// Qt tells assistive technology of a list's current line as the list takes
+// the focus, but before the list itself, so that Orca reads the list without
+// the line the keys act on. The line is told again once the list has it.
+void TellCurrentLineLater(QListWidget& list)
+{
+    QMetaObject::invokeMethod(&list, [&list] {
+        if (!QAccessible::isActive() || !list.hasFocus() || list.currentRow() < 0)
+            return;
+        QAccessibleEvent focus(&list, QAccessible::Focus);
+        focus.setChild(list.currentRow());
+        QAccessible::updateAccessibility(&focus);
+    }, Qt::QueuedConnection);
 }
 
 QListWidget* ListBox(const CDialog& dialog, int id)
@@ -243,6 +258,10 @@ bool CDialog::Window::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && offersKeysAt(watched)
         && handleDialogKey(*static_cast<QKeyEvent*>(event)))
         return true;
+    if (event->type() == QEvent::FocusIn) {
+        if (auto* list = qobject_cast<QListWidget*>(watched))
+            TellCurrentLineLater(*list);
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -295,6 +314,13 @@ void CDialog::Window::showWindowMenu()
         else
             addItem(entry.commandId, entry.text);
     }
+    // Opened from the keyboard, the menu stands on its first item, as Down
+    // puts it: a screen reader then reads the menu's opening with that item,
+    // which has the focus. (A menu shown with no item chosen is silent.)
+    QTimer::singleShot(0, &menu, [&menu] {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(&menu, &down);
+    });
     if (QAction* chosen = menu.exec(mapToGlobal(QPoint(0, 0))))
         owner_.OnSysCommand(chosen->data().toInt());
 }

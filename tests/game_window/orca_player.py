@@ -22,7 +22,15 @@ game, work = sys.argv[1], sys.argv[2]
 here = os.path.dirname(os.path.abspath(__file__))
 TITLE = "数あてゲーム"
 PATIENCE = 20.0  # seconds to wait for Orca to say something
+# A player presses the next key once Orca has finished: when its log has
+# not grown for this long. Orca writes to its log while it works on an
+# event, so a quiet log is an Orca with nothing left to say.
+QUIET = 0.3
 KEY_LIST = "キー操作"  # how the game window's spoken key list begins
+# What the game says, to the screen reader alone, when a key can do nothing.
+NO_SELECTION = "選択中の桁がありません"
+NO_MARK = "マークがありません"
+ROUND_OVER = "このゲームは終わりました 次のゲームで新しいゲーム"
 
 
 def fail(message):
@@ -32,8 +40,10 @@ def fail(message):
 
 # --- What Orca says -------------------------------------------------------
 
-# "... - SPEECH OUTPUT: 'words' {voice}", the voice also as [{voice}].
-SPEECH = re.compile(r".* - SPEECH OUTPUT: '(.*?)'(?: voice=\w+)?\s*(?:\[?\{[^{}]*\}\]?)?\s*$", re.S)
+# "... - SPEECH OUTPUT: 'words' {voice}": Orca 43 writes the voice as {...}
+# or [{...}], Orca 48 as a dictionary that holds dictionaries, or as
+# "voice=name".
+SPEECH = re.compile(r".* - SPEECH OUTPUT: '(.*?)'(?:\s*(?:voice=\w+|\[?\{.*\}\]?))?\s*$", re.S)
 CONTINUATION = " " * 18  # how Orca's log indents the later lines of one entry
 
 
@@ -93,6 +103,20 @@ class Orca:
                 fail(f"{what}: Orca never said {expected}; it said {said[since:]}")
             time.sleep(0.02)
 
+    def settle(self):
+        """Waits until Orca has nothing left to say: its log has stopped
+        growing."""
+        deadline = time.monotonic() + PATIENCE
+        size, since = -1, time.monotonic()
+        while time.monotonic() < deadline:
+            now = os.path.getsize(self.log_path) if os.path.exists(self.log_path) else 0
+            if now != size:
+                size, since = now, time.monotonic()
+            elif time.monotonic() - since >= QUIET:
+                return
+            time.sleep(0.05)
+        fail("Orca never went quiet")
+
     def stop(self):
         self.process.kill()
         self.process.wait()
@@ -137,8 +161,8 @@ class Within:
 
 # --- The player's hands ---------------------------------------------------
 
-def press(*keys):
-    subprocess.run(["xdotool", "key", "--delay", "40", *keys], check=True)
+def press(key):
+    subprocess.run(["xdotool", "key", key], check=True)
 
 
 def hold(key):
@@ -253,6 +277,7 @@ class Player:
         self.start = len(orca.heard())
         self.mark = self.start
         self.tries = 0
+        self.key_lists = 1  # how often the key list is to be heard: once at the start, again for K
 
     def expect(self, what, *expectations):
         """Waits, in order, for each of the expectations, from the last
@@ -272,9 +297,19 @@ class Player:
         return since
 
     def press(self, *keys):
+        """Presses the keys one by one, each once Orca has finished speaking."""
+        self.orca.settle()
         self.mark = len(self.orca.heard())
         self.presses.append(Heard(" ".join(keys), self.mark))
-        press(*keys)
+        for index, key in enumerate(keys):
+            if index:
+                self.orca.settle()
+            press(key)
+
+    def where_am_i(self, what, focus):
+        """Orca's "where am I" (the keypad's Enter) names the control that
+        has the keyboard focus: `focus`, said with its role."""
+        self.case(f"where am I, after {what}, names {focus}", ["KP_Enter"], Within(f"{focus} push button"))
 
     def case(self, what, keys, *expectations):
         self.press(*keys)
@@ -287,6 +322,7 @@ class Player:
         then passes it on to its window; it never frees the copy of a
         release whose window closed meanwhile (QSpiApplicationAdaptor in
         qspiapplicationadaptor.cpp), which a leak check reports."""
+        self.orca.settle()
         self.mark = len(self.orca.heard())
         self.presses.append(Heard(key, self.mark))
         hold(key)
@@ -372,6 +408,8 @@ class Player:
                 if self.board.secret != guess:
                     fail(f"the round ended on {guess}, but was not won")
                 return self.tries
+            if self.tries == 1:
+                self.where_am_i("a TRY", "TRY")
             candidates = [board for board in candidates if score(guess, board) == result]
             if not candidates:
                 fail("no secret agrees with every result heard")
@@ -395,7 +433,7 @@ class Player:
             fail(f"the secret heard, {secret}, disagrees with the results heard for {guess}: {heard}")
         print(f"ok: the secret heard, {secret}, agrees with every result")
         board = "".join(map(str, guess))
-        return [f"【{n}】{board}   {b}B {h}H" for n, (b, h) in enumerate(heard, start=1)]
+        return [f"{n}回目 {board} {b}B {h}H" for n, (b, h) in enumerate(heard, start=1)]
 
     def check_counts(self, what):
         """Nothing expected whole was said twice for one press: each press is
@@ -409,16 +447,36 @@ class Player:
                 if times != count:
                     fail(f"{what}: after {heard.what!r}, {words!r} was said {times} times, not {count}")
         hints = sum(KEY_LIST in utterance for utterance in said[self.start:])
-        if hints != 1:
-            fail(f"{what}: the key list was said {hints} times, not once")
-        print(f"ok: {what}: nothing said twice, the key list once")
+        if hints != self.key_lists:
+            fail(f"{what}: the key list was said {hints} times, not {self.key_lists}")
+        print(f"ok: {what}: nothing said twice, the key list {self.key_lists} times")
+
+    def silent_keys(self, keys):
+        """Keys that can do nothing now, each followed by why."""
+        for key, why in keys:
+            self.case(f"{key} does nothing: {why}", [key], Said(why))
+
+    def key_list_again(self):
+        self.key_lists += 1
+        self.case("K reads the key list again", ["k"], Within(KEY_LIST))
 
 
 # --- The play -------------------------------------------------------------
 
+# Keys that can do nothing, and what the game says of why, by the state of
+# the board: nothing selected, a selection without a mark, a round over.
+WITHOUT_SELECTION = [("5", NO_SELECTION), ("plus", NO_SELECTION), ("s", NO_SELECTION)]
+WITHOUT_MARK = [("s", NO_MARK)]
+ROUND_ENDED = [("t", ROUND_OVER)]
+
+
 def play_board(player):
-    """The board's keys, each spoken as it acts."""
+    """The board's keys, each spoken as it acts, with the keyboard's focus
+    on 終了 all along."""
+    player.silent_keys(WITHOUT_SELECTION)
     player.select(1)
+    player.where_am_i("a move", "終  了")
+    player.silent_keys(WITHOUT_MARK)
     player.select(1)
     player.type_digit(7)
     player.step_digit(1)
@@ -437,8 +495,8 @@ def play_board(player):
 
 # The game window's controls in their tab order, as Orca reads them when Tab
 # reaches them: the symbol keys by their spoken names.
-TAB_ORDER = ["終  了", "TRY", "はずれデータ", "１", "２", "３", "４", "５", "６", "７", "８", "９", "０",
-             "プラス１", "マイナス１", "入れ替え", "ヘルプ", "成  績", "次のゲーム"]
+TAB_ORDER = ["終  了", "TRY", "はずれデータ", "1", "2", "3", "4", "5", "6", "7", "8", "9", "0",
+             "プラス1", "マイナス1", "入れ替え", "ヘルプ", "成  績", "次のゲーム"]
 
 
 def walk_the_window(player):
@@ -450,7 +508,7 @@ def walk_the_window(player):
 def read_the_history(player, lines):
     """The history, reached by Tab, reads its lines, the last and the first."""
     player.case("Tab to 終了", ["Tab"], Said("終  了"))
-    player.case("Tab past the greyed TRY to the history", ["Tab"], Said("はずれデータ"))
+    player.case("Tab past the greyed TRY to the history", ["Tab"], Said("はずれデータ"), Within(lines[0]))
     player.case("End in the history", ["End"], Said(lines[-1]))
     player.case("Home in the history", ["Home"], Said(lines[0]))
     player.case("back to 終了", ["shift+Tab"], Said("終  了"))
@@ -462,12 +520,26 @@ def refused_duplicate(player):
     game window read again on its return, without its key list."""
     player.enter((1, 1, 2, 3))
     player.case("T on a repeated digit", ["t"], Within("1桁目と2桁目が同じ数字です。"))
-    player.closing("the warning closed", "Return", Within(TITLE))
+    player.closing("the warning closed", "Return", Within(TITLE), Within("次のゲーム"))
 
 
 def give_up_declined(player):
     player.case("次のゲーム in a round in play", ["space"], Within("このゲームは負けになりますよ？"))
-    player.closing("the question answered No", "Escape", Within(TITLE))
+    player.closing("the question answered No", "Escape", Within(TITLE), Within("次のゲーム"))
+
+
+def give_up(player):
+    """A round in play given up: the new round, and the focus, still on
+    次のゲーム, are spoken."""
+    player.new_round(["Return"])
+    player.enter((0, 1, 2, 3))
+    if player.try_board() is None:
+        return  # the board was the secret
+    player.case("次のゲーム in a round in play", ["space"], Within("このゲームは負けになりますよ？"))
+    player.board = Board()
+    player.tries = 0
+    player.closing("the question answered Yes", "Return", Within("次のゲーム"), Said("結果 ? ? ? ?"))
+    player.where_am_i("giving up", "次のゲーム")
 
 
 def play_two_rounds(player, game):
@@ -476,6 +548,10 @@ def play_two_rounds(player, game):
     # of leaving the game.
     player.case("Tab to TRY", ["Tab"], Said("TRY"))
     tries_to_win = player.win_round()
+    player.expect("the focus goes on to 次のゲーム", Said("次のゲーム"))
+    player.where_am_i("the round's end", "次のゲーム")
+    player.silent_keys(ROUND_ENDED)
+    player.key_list_again()
     player.new_round(["Return"])
     if not game.alive():
         fail("Return after the won round ended the game")
@@ -506,20 +582,34 @@ def read_score_window(player, tries_to_win, total):
 
 
 def read_manual(player):
-    player.case("F1", ["F1"], Within("説明書"), Within("【バージョン情報】"))
+    player.case("F1", ["F1"], Within("説明書"), Within("バージョン情報"))
     player.case("Tab to >>", ["Tab"], Within(">>"))
-    player.case(">> to the rules", ["space"], Within("【数当てゲームルール説明】"))
-    # Orca's flat review finds the page shown, as it finds any text on the
-    # screen: the keypad's 5, without NumLock, reads the word under review.
-    # Orca takes the key for itself; when it answers late Qt passes it on to
-    # the window too, where this key, unlike the arrows, does nothing.
-    player.case("flat review of the page", ["KP_Begin"], Within("【数当てゲームルール説明】"))
-    player.case(">> to the instructions", ["space"], Within("【数当てゲーム操作説明】"),
+    player.case(">> to the rules", ["space"], Within("数当てゲームルール説明"))
+    player.where_am_i("a page turned", ">>")
+    player.case(">> to the instructions", ["space"], Within("数当てゲーム操作説明"),
                 Within("キーボードでも操作できます。"))
     player.case("Tab to <<", ["Tab", "Tab"], Within("<<"))
-    player.case("<< back to the rules", ["space"], Within("【数当てゲームルール説明】"))
-    player.case("<< back to the version page", ["space"], Within("【バージョン情報】"))
+    player.case("<< back to the rules", ["space"], Within("数当てゲームルール説明"))
+    player.case("<< back to the version page", ["space"], Within("バージョン情報"))
     player.closing("the manual closed", "Escape", Within(TITLE))
+
+
+def window_menu(player):
+    """Shift+F10 opens the window menu, on its first item."""
+    player.case("the window menu", ["shift+F10"], Within("移動"))
+    player.closing("the window menu closed", "Escape", Within("成  績"))
+
+
+def second_copy(player):
+    """A second copy's window is read when it opens, on its own 終了."""
+    player.orca.settle()
+    player.mark = len(player.orca.heard())
+    player.presses.append(Heard("a second copy", player.mark))
+    copy = Game("second-copy")
+    player.expect("a second copy opens", Within(TITLE), Within("終  了"))
+    player.where_am_i("a second copy opened", "終  了")
+    leave(copy)
+    player.expect("back to the first copy", Within(TITLE), Within("成  績"))
 
 
 def leave(game):
@@ -556,6 +646,8 @@ def main():
     tries = play_two_rounds(player, first)
     read_score_window(player, tries, (1, 1))
     read_manual(player)
+    window_menu(player)
+    second_copy(player)
     leave(first)
     player.check_counts("Orca started before the game")
     orca.stop()
@@ -570,6 +662,7 @@ def main():
                   Within(KEY_LIST))
     player.select(1)
     play_two_rounds(player, second)
+    give_up(player)
     leave(second)
     player.check_counts("Orca started after the game")
     orca.stop()

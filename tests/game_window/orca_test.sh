@@ -98,7 +98,7 @@ session() {
     speech-dispatcher --run-single --timeout 0 --config-dir "$XDG_CONFIG_HOME/speech-dispatcher" \
         --socket-path "$XDG_RUNTIME_DIR/speechd.sock" --log-dir "$work/speechd" \
         >"$work/speechd/stdout.log" 2>&1 &
-    timeout 200 "$python" "$here/orca_player.py" "$game" "$work"
+    timeout 560 "$python" "$here/orca_player.py" "$game" "$work"
 }
 export -f session
 export launcher game python here work
