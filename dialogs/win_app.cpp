@@ -78,6 +78,12 @@ int ShowMessageBox(const MessageBoxRequest& request, QWidget* owner)
     // laid out for.
     if (const DialogTemplate* game = FindDialogTemplate(IDD_GAME))
         box.setFont(DialogFont(*game));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Orca 48 reads a Qt 6.8 message box as an alert by its title alone,
+    // without the text it shows (Orca 43 reads that text with Qt 6.4); the
+    // box's description carries it. Heard in orca_test.sh.
+    box.setAccessibleDescription(request.text);
+#endif
     QPushButton* yes = nullptr;
     if (request.buttons == MessageButtons::YesNo) {
         yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);

@@ -134,16 +134,35 @@ def words_of(utterance):
 
 class Said:
     """One whole utterance: these words, then at most Orca's English role
-    name ("label", "push button", "panel") and a full stop."""
+    name ("label", "push button", "panel") and a full stop. Orca 48 may
+    follow the words with the control's help text, its "tutorial message",
+    in the same utterance."""
 
-    def __init__(self, words):
+    def __init__(self, words, tutorial=None):
         self.words = words
+        self.tutorial = tutorial
 
     def accepts(self, utterance):
-        return words_of(utterance) == self.words
+        words = words_of(utterance)
+        return words == self.words or (self.tutorial is not None and words == f"{self.words} {self.tutorial}")
 
     def __str__(self):
         return repr(self.words)
+
+
+class Button:
+    """Words that name a button with its role: "push button" in Orca 43,
+    "button" in Orca 48."""
+
+    def __init__(self, name):
+        self.pattern = re.compile(rf"{re.escape(name)} (?:push )?button")
+        self.name = name
+
+    def accepts(self, utterance):
+        return bool(self.pattern.search(utterance))
+
+    def __str__(self):
+        return f"{self.name!r} as a button"
 
 
 class Within:
@@ -309,7 +328,7 @@ class Player:
     def where_am_i(self, what, focus):
         """Orca's "where am I" (the keypad's Enter) names the control that
         has the keyboard focus: `focus`, said with its role."""
-        self.case(f"where am I, after {what}, names {focus}", ["KP_Enter"], Within(f"{focus} push button"))
+        self.case(f"where am I, after {what}, names {focus}", ["KP_Enter"], Button(focus))
 
     def case(self, what, keys, *expectations):
         self.press(*keys)
@@ -499,16 +518,22 @@ TAB_ORDER = ["終  了", "TRY", "はずれデータ", "1", "2", "3", "4", "5", "
              "プラス1", "マイナス1", "入れ替え", "ヘルプ", "成  績", "次のゲーム"]
 
 
+# Qt gives a list view's name as its help text too, which Orca 48 reads
+# after the name as a tutorial message (Orca 43 reads no help text): the
+# history is heard as "はずれデータ はずれデータ" there.
+HISTORY = Said("はずれデータ", tutorial="はずれデータ")
+
+
 def walk_the_window(player):
     """Tab goes round every control once, back to the first, 終了."""
     for name in TAB_ORDER[1:] + TAB_ORDER[:1]:
-        player.case(f"Tab to {name}", ["Tab"], Said(name))
+        player.case(f"Tab to {name}", ["Tab"], HISTORY if name == HISTORY.words else Said(name))
 
 
 def read_the_history(player, lines):
     """The history, reached by Tab, reads its lines, the last and the first."""
     player.case("Tab to 終了", ["Tab"], Said("終  了"))
-    player.case("Tab past the greyed TRY to the history", ["Tab"], Said("はずれデータ"), Within(lines[0]))
+    player.case("Tab past the greyed TRY to the history", ["Tab"], HISTORY, Within(lines[0]))
     player.case("End in the history", ["End"], Said(lines[-1]))
     player.case("Home in the history", ["Home"], Said(lines[0]))
     player.case("back to 終了", ["shift+Tab"], Said("終  了"))
