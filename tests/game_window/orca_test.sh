@@ -139,7 +139,7 @@ if [ "$status" -eq 0 ] && [ -f "$jtalk_voice" ] && command -v open_jtalk >/dev/n
     bash -c "${synth//\$DATA/$result}" || status=1
     rms=$(sox "$work/jtalk.wav" -n stat 2>&1 | sed -n 's/^RMS *amplitude: *//p')
     if [ -z "$result" ] || ! awk -v rms="${rms:-0}" 'BEGIN { exit !(rms > 0.01) }'; then
-        echo "FAIL: Open JTalk made no sound of ${result:-(no result in Orca's log)}: RMS ${rms:-none}"
+        echo "FAIL: Open JTalk made no sound of ${result:-no result in the log}: RMS ${rms:-none}"
         status=1
     else
         echo "ok: Open JTalk speaks the game's '$result' (RMS amplitude $rms)"
