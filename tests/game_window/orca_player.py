@@ -135,16 +135,16 @@ def words_of(utterance):
 class Said:
     """One whole utterance: these words, then at most Orca's English role
     name ("label", "push button", "panel") and a full stop. Orca 48 may
-    follow the words with the control's help text, its "tutorial message",
-    in the same utterance."""
+    follow the words, in the same utterance, with more that `then` (a
+    pattern) accepts."""
 
-    def __init__(self, words, tutorial=None):
+    def __init__(self, words, then=None):
         self.words = words
-        self.tutorial = tutorial
+        self.then = re.compile(rf"{re.escape(words)} (?:{then})") if then else None
 
     def accepts(self, utterance):
         words = words_of(utterance)
-        return words == self.words or (self.tutorial is not None and words == f"{self.words} {self.tutorial}")
+        return words == self.words or bool(self.then and self.then.fullmatch(utterance.rstrip(".")))
 
     def __str__(self):
         return repr(self.words)
@@ -276,13 +276,14 @@ class Heard:
         self.what = what
         self.start = start
         self.first = None  # the first utterance expected
-        self.whole = {}  # utterances expected whole, with how often
+        self.whole = {}  # the words of utterances expected whole: (expectation, how often)
 
-    def took(self, index, words=None):
+    def took(self, index, expected=None):
         if self.first is None:
             self.first = index
-        if words is not None:
-            self.whole[words] = self.whole.get(words, 0) + 1
+        if expected is not None:
+            count = self.whole.get(expected.words, (expected, 0))[1]
+            self.whole[expected.words] = (expected, count + 1)
 
 
 class Player:
@@ -307,7 +308,7 @@ class Player:
         for expected in expectations:
             index = self.orca.wait(expected, since, what)
             if isinstance(expected, Said):
-                heard.took(index, expected.words)
+                heard.took(index, expected)
                 since = index + 1
             else:
                 heard.took(index)
@@ -340,13 +341,18 @@ class Player:
         6.4 holds a copy of each key event until the screen reader answers,
         then passes it on to its window; it never frees the copy of a
         release whose window closed meanwhile (QSpiApplicationAdaptor in
-        qspiapplicationadaptor.cpp), which a leak check reports."""
+        qspiapplicationadaptor.cpp), which a leak check reports. The key is
+        let go at the first words heard after it, not later: held longer, it
+        repeats, and a repeated Enter presses the button that has the focus.
+        The rest of the words are waited for after that."""
         self.orca.settle()
         self.mark = len(self.orca.heard())
         self.presses.append(Heard(key, self.mark))
         hold(key)
-        since = self.expect(what, *expectations)
+        since = self.expect(what, expectations[0])
         let_go(key)
+        if len(expectations) > 1:
+            since = self.expect(what, *expectations[1:])
         return since
 
     # One key at a time, as the board changes with it.
@@ -405,7 +411,7 @@ class Player:
             self.board.digits = list(self.board.secret)
         else:
             fail(f"try {self.tries}: Orca said {utterance!r}")
-        self.presses[-1].took(index, words)
+        self.presses[-1].took(index, Said(words))
         print(f"ok: try {self.tries} is heard as {utterance!r}")
         return result
 
@@ -461,8 +467,8 @@ class Player:
         said = self.orca.heard()
         for heard, following in zip(self.presses, self.presses[1:] + [None]):
             end = following.first if following and following.first is not None else len(said)
-            for words, count in heard.whole.items():
-                times = sum(Said(words).accepts(utterance) for utterance in said[heard.start:end])
+            for words, (expected, count) in heard.whole.items():
+                times = sum(expected.accepts(utterance) for utterance in said[heard.start:end])
                 if times != count:
                     fail(f"{what}: after {heard.what!r}, {words!r} was said {times} times, not {count}")
         hints = sum(KEY_LIST in utterance for utterance in said[self.start:])
@@ -518,10 +524,10 @@ TAB_ORDER = ["終  了", "TRY", "はずれデータ", "1", "2", "3", "4", "5", "
              "プラス1", "マイナス1", "入れ替え", "ヘルプ", "成  績", "次のゲーム"]
 
 
-# Qt gives a list view's name as its help text too, which Orca 48 reads
-# after the name as a tutorial message (Orca 43 reads no help text): the
-# history is heard as "はずれデータ はずれデータ" there.
-HISTORY = Said("はずれデータ", tutorial="はずれデータ")
+# Orca 48 says the history's name and the number of its lines as one
+# utterance, Orca 43 as two; with no lines Orca 48 says the name, then the
+# list's help text as a tutorial message, which Qt gives as the name again.
+HISTORY = Said("はずれデータ", then=r"List with \d+ items?|はずれデータ")
 
 
 def walk_the_window(player):
@@ -625,16 +631,27 @@ def window_menu(player):
     player.closing("the window menu closed", "Escape", Within("成  績"))
 
 
-def second_copy(player):
-    """A second copy's window is read when it opens, on its own 終了."""
+def second_copy(player, first):
+    """A second copy's window is read when it opens, on its own 終了, and
+    the first one's when the player comes back to it. Without a window
+    manager nothing gives the first window the keyboard back: the player
+    does, as a click on it would."""
     player.orca.settle()
     player.mark = len(player.orca.heard())
+    start = player.mark
     player.presses.append(Heard("a second copy", player.mark))
     copy = Game("second-copy")
     player.expect("a second copy opens", Within(TITLE), Within("終  了"))
     player.where_am_i("a second copy opened", "終  了")
     leave(copy)
+    subprocess.run(["xdotool", "windowfocus", first.window()], check=True)
     player.expect("back to the first copy", Within(TITLE), Within("成  績"))
+    # The copy's window has the keyboard for the first time: Orca 48 reads
+    # its key list with it, Orca 43 does not.
+    copy_key_lists = sum(KEY_LIST in utterance for utterance in player.orca.heard()[start:])
+    if copy_key_lists > 1:
+        fail(f"a second copy: the key list was said {copy_key_lists} times")
+    player.key_lists += copy_key_lists
 
 
 def leave(game):
@@ -672,7 +689,7 @@ def main():
     read_score_window(player, tries, (1, 1))
     read_manual(player)
     window_menu(player)
-    second_copy(player)
+    second_copy(player, first)
     leave(first)
     player.check_counts("Orca started before the game")
     orca.stop()
