@@ -21,8 +21,9 @@ package_packages=(dpkg-dev debhelper lintian)
 # libraries), installed without the packages they recommend (themes,
 # panels), which the tests do not need.
 light_test_packages=(qt6-gtk-platformtheme xfwm4 openbox kwin-x11 kwin-style-breeze kwin-wayland)
-# The screen reader orca_test plays the game with by ear, and its voice.
-test_packages+=(orca speech-dispatcher-espeak-ng)
+# The screen reader orca_test plays the game with by ear, its voice, and the
+# Japanese voice it checks (the HTS voice itself is in contrib).
+test_packages+=(orca speech-dispatcher-espeak-ng open-jtalk open-jtalk-mecab-naist-jdic sox)
 # The Japanese input method input_method_test plays the game under.
 test_packages+=(ibus ibus-mozc)
 

@@ -1,5 +1,6 @@
 #include "dialogs/dialog.h"
 
+#include "dialogs/announcement.h"
 #include "dialogs/dialog_controls.h"
 #include "dialogs/dialog_units.h"
 #include "dialogs/gdi.h"
@@ -20,6 +21,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 #include <QWindow>
 
 #include <memory>
@@ -56,20 +58,11 @@ bool IsEscapeKey(const QKeyEvent& key)
     return key.key() == kCancelKey && key.modifiers() == Qt::NoModifier;
 }
 
-// Orca, the screen reader, reads what changes on the screen only where the
-// focus goes: a change of a control's name or description it never reads
-// (Qt sends the control itself where Orca takes the event's data for the new
-// text), and a control that takes the focus it reads only when that control
-// is not the one it read last. A new accessible object for the widget is a
-// control it has not read yet.
-void AnnounceAsFocused(QWidget& widget)
+// What assistive technology reads for a control.
+QString AccessibleNameOf(QWidget& widget)
 {
-    if (!QAccessible::isActive())
-        return;
-    if (QAccessibleInterface* current = QAccessible::queryAccessibleInterface(&widget))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
-    QAccessibleEvent focus(&widget, QAccessible::Focus);
-    QAccessible::updateAccessibility(&focus);
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(&widget);
+    return control ? control->text(QAccessible::Name) : QString();
 }
 
 // The group box a control sits in; the smallest, when one frame holds another.
@@ -83,6 +76,20 @@ QGroupBox* FrameAround(const QWidget& control)
             frame = group;
     }
     return frame;
+}
+
+// Qt tells assistive technology of a list's current line as the list takes
+// the focus, but before the list itself, so that Orca reads the list without
+// the line the keys act on. The line is told again once the list has it.
+void TellCurrentLineLater(QListWidget& list)
+{
+    QMetaObject::invokeMethod(&list, [&list] {
+        if (!QAccessible::isActive() || !list.hasFocus() || list.currentRow() < 0)
+            return;
+        QAccessibleEvent focus(&list, QAccessible::Focus);
+        focus.setChild(list.currentRow());
+        QAccessible::updateAccessibility(&focus);
+    }, Qt::QueuedConnection);
 }
 
 QListWidget* ListBox(const CDialog& dialog, int id)
@@ -251,6 +258,10 @@ bool CDialog::Window::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && offersKeysAt(watched)
         && handleDialogKey(*static_cast<QKeyEvent*>(event)))
         return true;
+    if (event->type() == QEvent::FocusIn) {
+        if (auto* list = qobject_cast<QListWidget*>(watched))
+            TellCurrentLineLater(*list);
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -303,6 +314,13 @@ void CDialog::Window::showWindowMenu()
         else
             addItem(entry.commandId, entry.text);
     }
+    // Opened from the keyboard, the menu stands on its first item, as Down
+    // puts it: a screen reader then reads the menu's opening with that item,
+    // which has the focus. (A menu shown with no item chosen is silent.)
+    QTimer::singleShot(0, &menu, [&menu] {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(&menu, &down);
+    });
     if (QAction* chosen = menu.exec(mapToGlobal(QPoint(0, 0))))
         owner_.OnSysCommand(chosen->data().toInt());
 }
@@ -440,10 +458,16 @@ QString CDialog::GetDlgItemText(int id) const
     return label ? label->text() : QString();
 }
 
+void CDialog::Announce(const QString& text)
+{
+    if (window_)
+        AnnounceToAssistiveTechnology(*window_, text);
+}
+
 void CDialog::AnnounceItem(int id)
 {
-    if (QWidget* widget = GetDlgItem(id))
-        AnnounceAsFocused(*widget);
+    if (QWidget* widget = GetDlgItem(id); widget && QAccessible::isActive())
+        Announce(AccessibleNameOf(*widget));
 }
 
 void CDialog::SetFrameAccessibleName(int insideId, const QString& name)
@@ -457,8 +481,8 @@ void CDialog::SetFrameAccessibleName(int insideId, const QString& name)
 void CDialog::AnnounceFrame(int insideId)
 {
     if (const QWidget* inside = GetDlgItem(insideId)) {
-        if (QGroupBox* frame = FrameAround(*inside))
-            AnnounceAsFocused(*frame);
+        if (QGroupBox* frame = FrameAround(*inside); frame && QAccessible::isActive())
+            Announce(AccessibleNameOf(*frame));
     }
 }
 
@@ -488,16 +512,27 @@ void CDialog::SetAccessibleDescription(const QString& description)
         window_->setAccessibleDescription(description);
 }
 
+void CDialog::SetItemAccessibleDescription(int id, const QString& description)
+{
+    if (QWidget* widget = GetDlgItem(id))
+        widget->setAccessibleDescription(description);
+}
+
 void CDialog::SetItemToolTip(int id, const QString& tip)
 {
     if (QWidget* widget = GetDlgItem(id))
         widget->setToolTip(tip);
 }
 
-void CDialog::ListAddString(int id, const QString& line)
+void CDialog::ListAddString(int id, const QString& line, const QString& spoken)
 {
-    if (QListWidget* list = ListBox(*this, id))
-        list->addItem(line);
+    QListWidget* list = ListBox(*this, id);
+    if (!list)
+        return;
+    auto item = std::make_unique<QListWidgetItem>(line);
+    if (!spoken.isEmpty())
+        item->setData(Qt::AccessibleTextRole, spoken);
+    list->addItem(item.release());  // the list owns its items
 }
 
 void CDialog::ListReset(int id)

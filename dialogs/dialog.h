@@ -122,12 +122,11 @@ public:
     // round to it: for work that must follow what the window shows.
     void UpdateWindow();
     QString GetDlgItemText(int id) const;        // a static's text
-    // Reads a control out to the player at once: assistive technology is told
-    // the control took the focus, which stays where it is, and a screen
-    // reader then reads the control whole (its name and role). It does so
-    // even when it read that control last, as for a second digit written in
-    // the same box: the control first gets a new accessible object, which the
-    // screen reader takes for one it has not read yet.
+    // Words for assistive technology alone, read out at once: a screen
+    // reader speaks them while its point of focus stays on the control with
+    // the keyboard focus, and the screen does not change.
+    void Announce(const QString& text);
+    // What assistive technology reads for a control (its name), so read out.
     void AnnounceItem(int id);
     // The same for the group box that frames a control, and what it reads.
     void SetFrameAccessibleName(int insideId, const QString& name);
@@ -140,11 +139,13 @@ public:
     // what the screen shows.
     void SetItemAccessibleName(int id, const QString& name);
     void SetAccessibleDescription(const QString& description);  // the window's
+    void SetItemAccessibleDescription(int id, const QString& description);  // else the tooltip
     // The tip shown while the pointer rests on a control.
     void SetItemToolTip(int id, const QString& tip);
 
     // List boxes.
-    void ListAddString(int id, const QString& line);
+    // A line, and what assistive technology reads for it when that differs.
+    void ListAddString(int id, const QString& line, const QString& spoken = {});
     void ListReset(int id);
 
     // Window icon (large and small), and the window menu's own items, appended

@@ -1,5 +1,6 @@
 #include "dialogs/win_app.h"
 
+#include "dialogs/announcement.h"
 #include "dialogs/dialog.h"
 #include "dialogs/dialog_units.h"
 #include "dialogs/gdi.h"
@@ -16,6 +17,7 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
 
 namespace {
 
@@ -78,6 +80,12 @@ int ShowMessageBox(const MessageBoxRequest& request, QWidget* owner)
     // laid out for.
     if (const DialogTemplate* game = FindDialogTemplate(IDD_GAME))
         box.setFont(DialogFont(*game));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Orca 48 reads a Qt 6.8 message box as an alert by its title alone,
+    // without the text it shows, which Orca 43 reads with Qt 6.4: the text is
+    // announced once the box is up. Heard in orca_test.sh.
+    QTimer::singleShot(0, &box, [&box, text = request.text] { AnnounceToAssistiveTechnology(box, text); });
+#endif
     QPushButton* yes = nullptr;
     if (request.buttons == MessageButtons::YesNo) {
         yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);

@@ -1,6 +1,7 @@
 #include "windows/game_commands.h"
 
 #include "windows/game_dlg.h"
+#include "windows/spoken_names.h"
 
 #include <QKeyEvent>
 #include <QStringList>
@@ -22,7 +23,7 @@ public:
                 .id = IDC_PLUS_ONE,
                 .onPress = OnCommand<&CGameDlg::OnKeypad>(IDC_PLUS_ONE),
                 .key = Qt::Key_Plus,
-                .spokenName = "プラス１",
+                .spokenName = "プラス1",
                 .does = "選択中の数字を１増やす",
                 .doesInEnglish = "step the selected digit up (9 wraps round to 0)",
             },
@@ -30,7 +31,7 @@ public:
                 .id = IDC_MINUS_ONE,
                 .onPress = OnCommand<&CGameDlg::OnKeypad>(IDC_MINUS_ONE),
                 .key = Qt::Key_Minus,
-                .spokenName = "マイナス１",
+                .spokenName = "マイナス1",
                 .does = "選択中の数字を１減らす",
                 .doesInEnglish = "step the selected digit down (0 wraps round to 9)",
             },
@@ -79,6 +80,12 @@ public:
                 .doesInEnglish = "try the board (nothing while TRY is greyed)",
             },
             {
+                .action = GameAction::SpeakKeys,
+                .key = Qt::Key_K,
+                .does = "キー操作を聞く",
+                .doesInEnglish = "read this key list out again to a screen reader",
+            },
+            {
                 .id = IDOK,
                 .key = kCancelKey,
                 .owner = KeyOwner::Layer,
@@ -107,12 +114,16 @@ public:
     }
 
 private:
+    // The keys' captions are full-width digits, which speech engines skip.
+    static constexpr const char* kSpokenDigits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+
     static constexpr GameCommand DigitKey(int digit)
     {
         return {
             .id = DigitKeyId(digit),
             .onPress = OnCommand<&CGameDlg::OnKeypad>(DigitKeyId(digit)),
             .key = static_cast<Qt::Key>(Qt::Key_0 + digit),
+            .spokenName = kSpokenDigits[digit],
             .does = "選択中の桁にこの数字を入れる",
             .doesInEnglish = "write the digit into the selected box",
         };
@@ -249,7 +260,7 @@ QString SpokenKeyList()
                     [&](std::span<const GameCommand> run) {
                         parts << KeysOf(run, KeyLanguage::Japanese) + Utf8("で") + Utf8(run.front().does);
                     });
-    return Utf8("キー操作: ") + parts.join(Utf8("、"));
+    return SpeakableText(Utf8("キー操作: ") + parts.join(Utf8("、")));
 }
 
 std::string EnglishKeyList()

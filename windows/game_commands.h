@@ -22,8 +22,9 @@ class QKeyEvent;
 
 // What a command does: press its button, as a click on it does, or move the
 // selection or the mark one box (with none, a step right starts at box 1 and
-// a step left at box 4; both wrap round).
-enum class GameAction { Press, SelectLeft, SelectRight, MarkLeft, MarkRight };
+// a step left at box 4; both wrap round), or read the key list out again
+// to assistive technology.
+enum class GameAction { Press, SelectLeft, SelectRight, MarkLeft, MarkRight, SpeakKeys };
 
 // Who answers a command's key: the game window, from this table, or the
 // dialog layer, which answers it in every window; the row then only names
@@ -40,7 +41,7 @@ struct GameCommand {
     Qt::KeyboardModifier modifier = Qt::NoModifier;  // or Qt::ShiftModifier
     KeyOwner owner = KeyOwner::GameWindow;
     bool oncePerPress = false;  // a held key acts once, as a held button does
-    const char* spokenName = nullptr;  // UTF-8; none: the caption is spoken
+    const char* spokenName = nullptr;  // UTF-8, as a speech engine reads it; none: the caption
     const char* does = nullptr;        // UTF-8: the tooltip, and the spoken key list
     const char* doesInEnglish = nullptr;  // for `numapp --help`; none: not listed
 };

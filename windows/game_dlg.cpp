@@ -194,7 +194,10 @@ bool CGameDlg::OnKeyDown(const QKeyEvent& key)
         // the key is still used up, not passed on to the focused control.
         if (IsItemEnabled(command->id))
             SendCommand(command->id);
+        else if (RoundOver(round_))
+            Announce(Text(kSpokenRoundOver));
         break;
+    case GameAction::SpeakKeys: Announce(SpokenKeyList()); break;
     case GameAction::SelectLeft: StepFlag(kSelection, -1); break;
     case GameAction::SelectRight: StepFlag(kSelection, 1); break;
     case GameAction::MarkLeft: StepFlag(kMark, -1); break;
@@ -237,7 +240,7 @@ void CGameDlg::OnTry()
         return;
     case TryOutcome::Kind::Miss:
         ShowResult(Text(outcome.text), round_.tryCount);
-        ListAddString(IDC_HISTORY, Text(outcome.historyLine));
+        ListAddString(IDC_HISTORY, Text(outcome.historyLine), HistoryLineName(Text(outcome.historyLine)));
         break;
     case TryOutcome::Kind::Won:
         EndRound();
@@ -282,7 +285,7 @@ void CGameDlg::OnKeypad(int id)
                      : id == IDC_MINUS_ONE ? kKeyMinusOne
                                            : DigitOfKeyId(id));
     ShowDigits();
-    AnnounceBox(SelectedPosition(round_));
+    AnnounceSelectedBox();
 }
 
 // Both boxes change: the board is read out whole.
@@ -290,7 +293,11 @@ void CGameDlg::OnSwap()
 {
     SwapDigits(round_);
     ShowDigits();
-    if (SelectedPosition(round_) && MarkedPosition(round_))
+    if (!SelectedPosition(round_))
+        Announce(Text(kSpokenNoSelection));
+    else if (!MarkedPosition(round_))
+        Announce(Text(kSpokenNoMark));
+    else
         AnnounceFrame(DigitBoxId(1));
 }
 
@@ -400,13 +407,22 @@ void CGameDlg::NameDigitBoxes()
     SetFrameAccessibleName(DigitBoxId(1), BoardName(names));
 }
 
-// A screen reader reads out only what takes the focus (see
-// CDialog::AnnounceItem), so each change of the board is read out so: the
-// box a key changed, the result of each try.
+// A screen reader reads out only what takes the focus, so each change of the
+// board is announced (CDialog::Announce): the box a key changed, the result
+// of each try.
 void CGameDlg::AnnounceBox(std::optional<int> position)
 {
     if (position)
         AnnounceItem(DigitBoxId(*position));
+}
+
+// A key that edits the selected box: the box, or why nothing changed.
+void CGameDlg::AnnounceSelectedBox()
+{
+    if (SelectedPosition(round_))
+        AnnounceBox(SelectedPosition(round_));
+    else
+        Announce(Text(kSpokenNoSelection));
 }
 
 // A press moves the selection or the mark to a box, or takes it off the
@@ -429,8 +445,10 @@ void CGameDlg::NameControls()
     for (const GameCommand& command : GameCommands()) {
         if (command.spokenName)
             SetItemAccessibleName(command.id, Text(command.spokenName));
-        if (const std::optional<QString> tip = ToolTip(command))
+        if (const std::optional<QString> tip = ToolTip(command)) {
             SetItemToolTip(command.id, *tip);
+            SetItemAccessibleDescription(command.id, SpeakableText(*tip));
+        }
     }
     SetItemAccessibleName(IDC_HISTORY, Text(kSpokenHistoryName));
     SetAccessibleDescription(SpokenKeyList());

@@ -72,6 +72,7 @@ private:
     // Tells assistive technology what the board's colours show.
     void NameDigitBoxes();
     void AnnounceBox(std::optional<int> position);
+    void AnnounceSelectedBox();
     void AnnounceFlagMove(std::optional<int> before, std::optional<int> after);
     // The commands' spoken names and tooltips, and the window's key list.
     void NameControls();

@@ -3,6 +3,7 @@
 #include "resources/control_ids.h"
 #include "resources/manual_texts.h"
 #include "resources/resources.h"
+#include "windows/spoken_names.h"
 
 #include <QRect>
 #include <QStringList>
@@ -70,7 +71,9 @@ bool CManualDlg::OnInitDialog()
                                             GetDlgItemText(IDC_COPYRIGHT)}
                                     .join(QLatin1Char(' '));
     for (int id : {IDC_VERSION_PAGE, IDC_VERSION_NAME, IDC_COPYRIGHT})
-        SetItemAccessibleName(id, versionPage);
+        SetItemAccessibleName(id, SpeakableText(versionPage));
+    for (int id : {IDC_RULES_PAGE, IDC_INSTRUCTIONS_PAGE})
+        SetItemAccessibleName(id, SpeakableText(GetDlgItemText(id)));
     return true;
 }
 

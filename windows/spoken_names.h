@@ -9,6 +9,20 @@
 // are in game_commands.h).
 inline constexpr char kSpokenHistoryName[] = "はずれデータ";
 
+// Why a key did nothing, said to assistive technology only: the screen shows
+// no change.
+inline constexpr char kSpokenNoSelection[] = "選択中の桁がありません";
+inline constexpr char kSpokenNoMark[] = "マークがありません";
+inline constexpr char kSpokenRoundOver[] = "このゲームは終わりました 次のゲームで新しいゲーム";
+
+// A text as a speech engine reads it: espeak-ng skips full-width digits and
+// letters and the brackets 【】, so the digits and letters become ASCII and a
+// bracketed word stands apart ("【2】0123" reads "2 0123").
+QString SpeakableText(const QString& shown);
+
+// "【1】0123   0B 1H", a line of the history, as "1回目 0123 0B 1H".
+QString HistoryLineName(const QString& shown);
+
 // What a digit box's colour shows, and what it does not: the selection and
 // the mark stay spoken after a round is over, because the keys still act on
 // them there although the box is drawn in the end-of-round colours.

@@ -1598,8 +1598,9 @@ void GameWindowTest::accessibleBoardAfterLoss()
     }});
 }
 
-// The symbol keys are read by their spoken names, the history by its title
-// and its lines; the captions on screen stay as they are.
+// The keys are read by their spoken names (ASCII digits, which a speech
+// engine reads), the history by its title and its lines; the captions on
+// screen stay as they are.
 void GameWindowTest::accessibleControls()
 {
     Session session;
@@ -1609,11 +1610,11 @@ void GameWindowTest::accessibleControls()
             const char* caption;
             const char* spoken;
         } keys[] = {{IDC_SWAP, "←→", "入れ替え"},
-                    {IDC_PLUS_ONE, "＋１", "プラス１"},
-                    {IDC_MINUS_ONE, "－１", "マイナス１"},
+                    {IDC_PLUS_ONE, "＋１", "プラス1"},
+                    {IDC_MINUS_ONE, "－１", "マイナス1"},
                     {IDC_TRY, "Ｔ Ｒ Ｙ ！", "TRY"},
-                    {DigitKeyId(1), "１", "１"},
-                    {DigitKeyId(0), "０", "０"},
+                    {DigitKeyId(1), "１", "1"},
+                    {DigitKeyId(0), "０", "0"},
                     {IDC_NEXT_GAME, "次のゲーム", "次のゲーム"}};
         for (const auto& key : keys) {
             QCOMPARE(session.Text(key.id), Utf8(key.caption));
@@ -1629,7 +1630,7 @@ void GameWindowTest::accessibleControls()
         }
         const QString keyList =
             QAccessible::queryAccessibleInterface(session.window())->text(QAccessible::Description);
-        for (const char* key : {"0～9で", "+で", "←と→で", "Shift+←とShift+→で", "Sで", "Tで", "F1で"})
+        for (const char* key : {"0～9で", "+で", "←と→で", "Shift+←とShift+→で", "Sで", "Tで", "Kで", "F1で"})
             QVERIFY2(keyList.contains(Utf8(key)), qPrintable(keyList));
 
         QCOMPARE(session.AccessibleName(IDC_HISTORY), Utf8("はずれデータ"));
@@ -1641,8 +1642,16 @@ void GameWindowTest::accessibleControls()
         QCOMPARE(history->role(), QAccessible::List);
         QCOMPARE(history->childCount(), 2);
         QCOMPARE(history->child(0)->role(), QAccessible::ListItem);
-        QCOMPARE(history->child(0)->text(QAccessible::Name), Utf8("【1】5678   0B 0H"));
-        QCOMPARE(history->child(1)->text(QAccessible::Name), Utf8("【2】5678   0B 0H"));
+        QCOMPARE(ListLines(session.game(), IDC_HISTORY),
+                 (QStringList{Utf8("【1】5678   0B 0H"), Utf8("【2】5678   0B 0H")}));
+        QCOMPARE(history->child(0)->text(QAccessible::Name), Utf8("1回目 5678 0B 0H"));
+        QCOMPARE(history->child(1)->text(QAccessible::Name), Utf8("2回目 5678 0B 0H"));
+        // Nothing a screen reader reads holds what espeak-ng skips, the key
+        // list and the lines included, in play and once the round is lost.
+        QVERIFY2(UnspeakableAccessibleTexts(session.window()).isEmpty(), qPrintable(UnspeakableAccessibleTexts(session.window()).join(u'|')));
+        for (int tries = 2; tries < 10; ++tries)
+            session.Click(IDC_TRY);
+        QVERIFY2(UnspeakableAccessibleTexts(session.window()).isEmpty(), qPrintable(UnspeakableAccessibleTexts(session.window()).join(u'|')));
     }});
 }
 

@@ -22,7 +22,15 @@ game, work = sys.argv[1], sys.argv[2]
 here = os.path.dirname(os.path.abspath(__file__))
 TITLE = "数あてゲーム"
 PATIENCE = 20.0  # seconds to wait for Orca to say something
+# A player presses the next key once Orca has finished: when its log has
+# not grown for this long. Orca writes to its log while it works on an
+# event, so a quiet log is an Orca with nothing left to say.
+QUIET = 0.3
 KEY_LIST = "キー操作"  # how the game window's spoken key list begins
+# What the game says, to the screen reader alone, when a key can do nothing.
+NO_SELECTION = "選択中の桁がありません"
+NO_MARK = "マークがありません"
+ROUND_OVER = "このゲームは終わりました 次のゲームで新しいゲーム"
 
 
 def fail(message):
@@ -32,8 +40,10 @@ def fail(message):
 
 # --- What Orca says -------------------------------------------------------
 
-# "... - SPEECH OUTPUT: 'words' {voice}", the voice also as [{voice}].
-SPEECH = re.compile(r".* - SPEECH OUTPUT: '(.*?)'(?: voice=\w+)?\s*(?:\[?\{[^{}]*\}\]?)?\s*$", re.S)
+# "... - SPEECH OUTPUT: 'words' {voice}": Orca 43 writes the voice as {...}
+# or [{...}], Orca 48 as a dictionary that holds dictionaries, or as
+# "voice=name".
+SPEECH = re.compile(r".* - SPEECH OUTPUT: '(.*?)'(?:\s*(?:voice=\w+|\[?\{.*\}\]?))?\s*$", re.S)
 CONTINUATION = " " * 18  # how Orca's log indents the later lines of one entry
 
 
@@ -93,26 +103,66 @@ class Orca:
                 fail(f"{what}: Orca never said {expected}; it said {said[since:]}")
             time.sleep(0.02)
 
+    def settle(self):
+        """Waits until Orca has nothing left to say: its log has stopped
+        growing."""
+        deadline = time.monotonic() + PATIENCE
+        size, since = -1, time.monotonic()
+        while time.monotonic() < deadline:
+            now = os.path.getsize(self.log_path) if os.path.exists(self.log_path) else 0
+            if now != size:
+                size, since = now, time.monotonic()
+            elif time.monotonic() - since >= QUIET:
+                return
+            time.sleep(0.05)
+        fail("Orca never went quiet")
+
     def stop(self):
         self.process.kill()
         self.process.wait()
 
 
 ROLE_SUFFIX = re.compile(r"(?: [a-z][a-z ]*)?\.?$")  # "label.", "push button."
+# What the game announces, Orca 43 says after the role "notification"; Orca 48
+# says the bare words.
+NOTIFICATION = re.compile(r"^notification ")
+
+
+def words_of(utterance):
+    return ROLE_SUFFIX.sub("", NOTIFICATION.sub("", utterance))
 
 
 class Said:
     """One whole utterance: these words, then at most Orca's English role
-    name ("label", "push button", "panel") and a full stop."""
+    name ("label", "push button", "panel") and a full stop. Orca 48 may
+    follow the words, in the same utterance, with more that `then` (a
+    pattern) accepts."""
 
-    def __init__(self, words):
+    def __init__(self, words, then=None):
         self.words = words
+        self.then = re.compile(rf"{re.escape(words)} (?:{then})") if then else None
 
     def accepts(self, utterance):
-        return ROLE_SUFFIX.sub("", utterance) == self.words
+        words = words_of(utterance)
+        return words == self.words or bool(self.then and self.then.fullmatch(utterance.rstrip(".")))
 
     def __str__(self):
         return repr(self.words)
+
+
+class Button:
+    """Words that name a button with its role: "push button" in Orca 43,
+    "button" in Orca 48."""
+
+    def __init__(self, name):
+        self.pattern = re.compile(rf"{re.escape(name)} (?:push )?button")
+        self.name = name
+
+    def accepts(self, utterance):
+        return bool(self.pattern.search(utterance))
+
+    def __str__(self):
+        return f"{self.name!r} as a button"
 
 
 class Within:
@@ -130,8 +180,8 @@ class Within:
 
 # --- The player's hands ---------------------------------------------------
 
-def press(*keys):
-    subprocess.run(["xdotool", "key", "--delay", "40", *keys], check=True)
+def press(key):
+    subprocess.run(["xdotool", "key", key], check=True)
 
 
 def hold(key):
@@ -226,13 +276,14 @@ class Heard:
         self.what = what
         self.start = start
         self.first = None  # the first utterance expected
-        self.whole = {}  # utterances expected whole, with how often
+        self.whole = {}  # the words of utterances expected whole: (expectation, how often)
 
-    def took(self, index, words=None):
+    def took(self, index, expected=None):
         if self.first is None:
             self.first = index
-        if words is not None:
-            self.whole[words] = self.whole.get(words, 0) + 1
+        if expected is not None:
+            count = self.whole.get(expected.words, (expected, 0))[1]
+            self.whole[expected.words] = (expected, count + 1)
 
 
 class Player:
@@ -246,6 +297,7 @@ class Player:
         self.start = len(orca.heard())
         self.mark = self.start
         self.tries = 0
+        self.key_lists = 1  # how often the key list is to be heard: once at the start, again for K
 
     def expect(self, what, *expectations):
         """Waits, in order, for each of the expectations, from the last
@@ -256,7 +308,7 @@ class Player:
         for expected in expectations:
             index = self.orca.wait(expected, since, what)
             if isinstance(expected, Said):
-                heard.took(index, expected.words)
+                heard.took(index, expected)
                 since = index + 1
             else:
                 heard.took(index)
@@ -265,9 +317,19 @@ class Player:
         return since
 
     def press(self, *keys):
+        """Presses the keys one by one, each once Orca has finished speaking."""
+        self.orca.settle()
         self.mark = len(self.orca.heard())
         self.presses.append(Heard(" ".join(keys), self.mark))
-        press(*keys)
+        for index, key in enumerate(keys):
+            if index:
+                self.orca.settle()
+            press(key)
+
+    def where_am_i(self, what, focus):
+        """Orca's "where am I" (the keypad's Enter) names the control that
+        has the keyboard focus: `focus`, said with its role."""
+        self.case(f"where am I, after {what}, names {focus}", ["KP_Enter"], Button(focus))
 
     def case(self, what, keys, *expectations):
         self.press(*keys)
@@ -279,12 +341,18 @@ class Player:
         6.4 holds a copy of each key event until the screen reader answers,
         then passes it on to its window; it never frees the copy of a
         release whose window closed meanwhile (QSpiApplicationAdaptor in
-        qspiapplicationadaptor.cpp), which a leak check reports."""
+        qspiapplicationadaptor.cpp), which a leak check reports. The key is
+        let go at the first words heard after it, not later: held longer, it
+        repeats, and a repeated Enter presses the button that has the focus.
+        The rest of the words are waited for after that."""
+        self.orca.settle()
         self.mark = len(self.orca.heard())
         self.presses.append(Heard(key, self.mark))
         hold(key)
-        since = self.expect(what, *expectations)
+        since = self.expect(what, expectations[0])
         let_go(key)
+        if len(expectations) > 1:
+            since = self.expect(what, *expectations[1:])
         return since
 
     # One key at a time, as the board changes with it.
@@ -331,7 +399,7 @@ class Player:
         said = self.orca.said
         index = self.orca.wait(Within(f"結果 {self.tries}回目 "), self.mark, f"try {self.tries}")
         utterance = said[index]
-        words = ROLE_SUFFIX.sub("", utterance)
+        words = words_of(utterance)
         if match := re.fullmatch(rf"結果 {self.tries}回目 (\d)B (\d)H", words):
             result = int(match.group(1)), int(match.group(2))
         elif words == f"結果 {self.tries}回目 大当り":
@@ -343,7 +411,7 @@ class Player:
             self.board.digits = list(self.board.secret)
         else:
             fail(f"try {self.tries}: Orca said {utterance!r}")
-        self.presses[-1].took(index, words)
+        self.presses[-1].took(index, Said(words))
         print(f"ok: try {self.tries} is heard as {utterance!r}")
         return result
 
@@ -365,6 +433,8 @@ class Player:
                 if self.board.secret != guess:
                     fail(f"the round ended on {guess}, but was not won")
                 return self.tries
+            if self.tries == 1:
+                self.where_am_i("a TRY", "TRY")
             candidates = [board for board in candidates if score(guess, board) == result]
             if not candidates:
                 fail("no secret agrees with every result heard")
@@ -388,7 +458,7 @@ class Player:
             fail(f"the secret heard, {secret}, disagrees with the results heard for {guess}: {heard}")
         print(f"ok: the secret heard, {secret}, agrees with every result")
         board = "".join(map(str, guess))
-        return [f"【{n}】{board}   {b}B {h}H" for n, (b, h) in enumerate(heard, start=1)]
+        return [f"{n}回目 {board} {b}B {h}H" for n, (b, h) in enumerate(heard, start=1)]
 
     def check_counts(self, what):
         """Nothing expected whole was said twice for one press: each press is
@@ -397,21 +467,41 @@ class Player:
         said = self.orca.heard()
         for heard, following in zip(self.presses, self.presses[1:] + [None]):
             end = following.first if following and following.first is not None else len(said)
-            for words, count in heard.whole.items():
-                times = sum(Said(words).accepts(utterance) for utterance in said[heard.start:end])
+            for words, (expected, count) in heard.whole.items():
+                times = sum(expected.accepts(utterance) for utterance in said[heard.start:end])
                 if times != count:
                     fail(f"{what}: after {heard.what!r}, {words!r} was said {times} times, not {count}")
         hints = sum(KEY_LIST in utterance for utterance in said[self.start:])
-        if hints != 1:
-            fail(f"{what}: the key list was said {hints} times, not once")
-        print(f"ok: {what}: nothing said twice, the key list once")
+        if hints != self.key_lists:
+            fail(f"{what}: the key list was said {hints} times, not {self.key_lists}")
+        print(f"ok: {what}: nothing said twice, the key list {self.key_lists} times")
+
+    def silent_keys(self, keys):
+        """Keys that can do nothing now, each followed by why."""
+        for key, why in keys:
+            self.case(f"{key} does nothing: {why}", [key], Said(why))
+
+    def key_list_again(self):
+        self.key_lists += 1
+        self.case("K reads the key list again", ["k"], Within(KEY_LIST))
 
 
 # --- The play -------------------------------------------------------------
 
+# Keys that can do nothing, and what the game says of why, by the state of
+# the board: nothing selected, a selection without a mark, a round over.
+WITHOUT_SELECTION = [("5", NO_SELECTION), ("plus", NO_SELECTION), ("s", NO_SELECTION)]
+WITHOUT_MARK = [("s", NO_MARK)]
+ROUND_ENDED = [("t", ROUND_OVER)]
+
+
 def play_board(player):
-    """The board's keys, each spoken as it acts."""
+    """The board's keys, each spoken as it acts, with the keyboard's focus
+    on 終了 all along."""
+    player.silent_keys(WITHOUT_SELECTION)
     player.select(1)
+    player.where_am_i("a move", "終  了")
+    player.silent_keys(WITHOUT_MARK)
     player.select(1)
     player.type_digit(7)
     player.step_digit(1)
@@ -430,20 +520,26 @@ def play_board(player):
 
 # The game window's controls in their tab order, as Orca reads them when Tab
 # reaches them: the symbol keys by their spoken names.
-TAB_ORDER = ["終  了", "TRY", "はずれデータ", "１", "２", "３", "４", "５", "６", "７", "８", "９", "０",
-             "プラス１", "マイナス１", "入れ替え", "ヘルプ", "成  績", "次のゲーム"]
+TAB_ORDER = ["終  了", "TRY", "はずれデータ", "1", "2", "3", "4", "5", "6", "7", "8", "9", "0",
+             "プラス1", "マイナス1", "入れ替え", "ヘルプ", "成  績", "次のゲーム"]
+
+
+# Orca 48 says the history's name and the number of its lines as one
+# utterance, Orca 43 as two; with no lines Orca 48 says the name, then the
+# list's help text as a tutorial message, which Qt gives as the name again.
+HISTORY = Said("はずれデータ", then=r"List with \d+ items?|はずれデータ")
 
 
 def walk_the_window(player):
     """Tab goes round every control once, back to the first, 終了."""
     for name in TAB_ORDER[1:] + TAB_ORDER[:1]:
-        player.case(f"Tab to {name}", ["Tab"], Said(name))
+        player.case(f"Tab to {name}", ["Tab"], HISTORY if name == HISTORY.words else Said(name))
 
 
 def read_the_history(player, lines):
     """The history, reached by Tab, reads its lines, the last and the first."""
     player.case("Tab to 終了", ["Tab"], Said("終  了"))
-    player.case("Tab past the greyed TRY to the history", ["Tab"], Said("はずれデータ"))
+    player.case("Tab past the greyed TRY to the history", ["Tab"], HISTORY, Within(lines[0]))
     player.case("End in the history", ["End"], Said(lines[-1]))
     player.case("Home in the history", ["Home"], Said(lines[0]))
     player.case("back to 終了", ["shift+Tab"], Said("終  了"))
@@ -455,12 +551,26 @@ def refused_duplicate(player):
     game window read again on its return, without its key list."""
     player.enter((1, 1, 2, 3))
     player.case("T on a repeated digit", ["t"], Within("1桁目と2桁目が同じ数字です。"))
-    player.closing("the warning closed", "Return", Within(TITLE))
+    player.closing("the warning closed", "Return", Within(TITLE), Within("次のゲーム"))
 
 
 def give_up_declined(player):
     player.case("次のゲーム in a round in play", ["space"], Within("このゲームは負けになりますよ？"))
-    player.closing("the question answered No", "Escape", Within(TITLE))
+    player.closing("the question answered No", "Escape", Within(TITLE), Within("次のゲーム"))
+
+
+def give_up(player):
+    """A round in play given up: the new round, and the focus, still on
+    次のゲーム, are spoken."""
+    player.new_round(["Return"])
+    player.enter((0, 1, 2, 3))
+    if player.try_board() is None:
+        return  # the board was the secret
+    player.case("次のゲーム in a round in play", ["space"], Within("このゲームは負けになりますよ？"))
+    player.board = Board()
+    player.tries = 0
+    player.closing("the question answered Yes", "Return", Within("次のゲーム"), Said("結果 ? ? ? ?"))
+    player.where_am_i("giving up", "次のゲーム")
 
 
 def play_two_rounds(player, game):
@@ -469,6 +579,10 @@ def play_two_rounds(player, game):
     # of leaving the game.
     player.case("Tab to TRY", ["Tab"], Said("TRY"))
     tries_to_win = player.win_round()
+    player.expect("the focus goes on to 次のゲーム", Said("次のゲーム"))
+    player.where_am_i("the round's end", "次のゲーム")
+    player.silent_keys(ROUND_ENDED)
+    player.key_list_again()
     player.new_round(["Return"])
     if not game.alive():
         fail("Return after the won round ended the game")
@@ -499,20 +613,45 @@ def read_score_window(player, tries_to_win, total):
 
 
 def read_manual(player):
-    player.case("F1", ["F1"], Within("説明書"), Within("【バージョン情報】"))
+    player.case("F1", ["F1"], Within("説明書"), Within("バージョン情報"))
     player.case("Tab to >>", ["Tab"], Within(">>"))
-    player.case(">> to the rules", ["space"], Within("【数当てゲームルール説明】"))
-    # Orca's flat review finds the page shown, as it finds any text on the
-    # screen: the keypad's 5, without NumLock, reads the word under review.
-    # Orca takes the key for itself; when it answers late Qt passes it on to
-    # the window too, where this key, unlike the arrows, does nothing.
-    player.case("flat review of the page", ["KP_Begin"], Within("【数当てゲームルール説明】"))
-    player.case(">> to the instructions", ["space"], Within("【数当てゲーム操作説明】"),
+    player.case(">> to the rules", ["space"], Within("数当てゲームルール説明"))
+    player.where_am_i("a page turned", ">>")
+    player.case(">> to the instructions", ["space"], Within("数当てゲーム操作説明"),
                 Within("キーボードでも操作できます。"))
     player.case("Tab to <<", ["Tab", "Tab"], Within("<<"))
-    player.case("<< back to the rules", ["space"], Within("【数当てゲームルール説明】"))
-    player.case("<< back to the version page", ["space"], Within("【バージョン情報】"))
+    player.case("<< back to the rules", ["space"], Within("数当てゲームルール説明"))
+    player.case("<< back to the version page", ["space"], Within("バージョン情報"))
     player.closing("the manual closed", "Escape", Within(TITLE))
+
+
+def window_menu(player):
+    """Shift+F10 opens the window menu, on its first item."""
+    player.case("the window menu", ["shift+F10"], Within("移動"))
+    player.closing("the window menu closed", "Escape", Within("成  績"))
+
+
+def second_copy(player, first):
+    """A second copy's window is read when it opens, on its own 終了, and
+    the first one's when the player comes back to it. Without a window
+    manager nothing gives the first window the keyboard back: the player
+    does, as a click on it would."""
+    player.orca.settle()
+    player.mark = len(player.orca.heard())
+    start = player.mark
+    player.presses.append(Heard("a second copy", player.mark))
+    copy = Game("second-copy")
+    player.expect("a second copy opens", Within(TITLE), Within("終  了"))
+    player.where_am_i("a second copy opened", "終  了")
+    leave(copy)
+    subprocess.run(["xdotool", "windowfocus", first.window()], check=True)
+    player.expect("back to the first copy", Within(TITLE), Within("成  績"))
+    # The copy's window has the keyboard for the first time: Orca 48 reads
+    # its key list with it, Orca 43 does not.
+    copy_key_lists = sum(KEY_LIST in utterance for utterance in player.orca.heard()[start:])
+    if copy_key_lists > 1:
+        fail(f"a second copy: the key list was said {copy_key_lists} times")
+    player.key_lists += copy_key_lists
 
 
 def leave(game):
@@ -549,6 +688,8 @@ def main():
     tries = play_two_rounds(player, first)
     read_score_window(player, tries, (1, 1))
     read_manual(player)
+    window_menu(player)
+    second_copy(player, first)
     leave(first)
     player.check_counts("Orca started before the game")
     orca.stop()
@@ -563,6 +704,7 @@ def main():
                   Within(KEY_LIST))
     player.select(1)
     play_two_rounds(player, second)
+    give_up(player)
     leave(second)
     player.check_counts("Orca started after the game")
     orca.stop()

@@ -98,7 +98,7 @@ session() {
     speech-dispatcher --run-single --timeout 0 --config-dir "$XDG_CONFIG_HOME/speech-dispatcher" \
         --socket-path "$XDG_RUNTIME_DIR/speechd.sock" --log-dir "$work/speechd" \
         >"$work/speechd/stdout.log" 2>&1 &
-    timeout 200 "$python" "$here/orca_player.py" "$game" "$work"
+    timeout 560 "$python" "$here/orca_player.py" "$game" "$work"
 }
 export -f session
 export launcher game python here work
@@ -122,5 +122,32 @@ if [ "$status" -ne 0 ]; then
     for log in "$work"/orca-*.log; do
         [ -s "$log" ] && { echo "--- the end of $(basename "$log")"; tail -n 60 "$log"; }
     done
+fi
+# The Japanese voice the README sets up, Open JTalk through speech-dispatcher's
+# generic module: the module's own command speaks one of the game's results,
+# as Orca's log has it, into a file, which must hold sound and not silence.
+# The HTS voice it needs is in Debian's contrib section, so this is checked
+# only where it is installed.
+jtalk_conf="$here/../../packaging/open-jtalk-generic.conf"
+jtalk_voice=$(sed -n 's/.* -m \([^ ]*\) .*/\1/p' "$jtalk_conf")
+if [ "$status" -eq 0 ] && [ -f "$jtalk_voice" ] && command -v open_jtalk >/dev/null && command -v sox >/dev/null; then
+    result=$(grep -oh "SPEECH OUTPUT: '\(notification \)\?結果 1回目 [^']*'" "$work"/orca-*.log | head -n 1 |
+             sed "s/^SPEECH OUTPUT: '\(notification \)\?//; s/\.\?'\$//")
+    # The command as the module runs it, with the sound kept instead of played.
+    synth=$(sed -n 's/^GenericExecuteSynth "\(.*\)"$/\1/p' "$jtalk_conf" | sed "s/\\\\'/'/g")
+    synth=${synth//\$PLAY_COMMAND/cat >$work/jtalk.wav}
+    bash -c "${synth//\$DATA/$result}" || status=1
+    rms=$(sox "$work/jtalk.wav" -n stat 2>&1 | sed -n 's/^RMS *amplitude: *//p')
+    if [ -z "$result" ] || ! awk -v rms="${rms:-0}" 'BEGIN { exit !(rms > 0.01) }'; then
+        echo "FAIL: Open JTalk made no sound of ${result:-no result in the log}: RMS ${rms:-none}"
+        status=1
+    else
+        echo "ok: Open JTalk speaks the game's '$result' (RMS amplitude $rms)"
+    fi
+fi
+# ORCA_TEST_LOGS=DIR keeps Orca's, the games' and speech-dispatcher's logs.
+if [ -n "${ORCA_TEST_LOGS:-}" ]; then
+    mkdir -p "$ORCA_TEST_LOGS"
+    cp -r "$work"/*.log "$work/speechd" "$ORCA_TEST_LOGS"/ 2>/dev/null || true
 fi
 exit "$status"

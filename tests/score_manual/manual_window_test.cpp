@@ -415,7 +415,7 @@ void ManualWindowTest::keysPageTheManual()
 void ManualWindowTest::pagesAreReadAloud()
 {
     OpenAnd([&] {
-        const QString versionPage = u"【バージョン情報】 数当てゲームVersion "_s + ChangelogVersion() + u" "_s + ItemText(manual_, IDC_COPYRIGHT);
+        const QString versionPage = u"バージョン情報 数当てゲームVersion "_s + ChangelogVersion() + u" "_s + ItemText(manual_, IDC_COPYRIGHT);
         for (int page = 1; page <= 3; ++page) {
             for (int id : {IDC_VERSION_PAGE, IDC_VERSION_NAME, IDC_COPYRIGHT, IDC_RULES_PAGE,
                            IDC_INSTRUCTIONS_PAGE}) {
@@ -424,11 +424,16 @@ void ManualWindowTest::pagesAreReadAloud()
                                    : page == 2 ? id == IDC_RULES_PAGE
                                                : id == IDC_INSTRUCTIONS_PAGE;
                 QCOMPARE(AccessiblyShown(label), shown);
-                QCOMPARE(AccessibleName(label), kVersionPage.contains(id) ? versionPage : ItemText(manual_, id));
+                if (kVersionPage.contains(id))
+                    QCOMPARE(AccessibleName(label), versionPage);
             }
+            QVERIFY2(UnspeakableAccessibleTexts(manual_.window()).isEmpty(), qPrintable(UnspeakableAccessibleTexts(manual_.window()).join(u'|')));
             Press(manual_, u'>');
         }
-        QCOMPARE(AccessibleName(manual_.GetDlgItem(IDC_RULES_PAGE)), QString::fromUtf8(kTextRules));
+        // The pages' headings read without their brackets.
+        QVERIFY(ItemText(manual_, IDC_RULES_PAGE).contains(u"【数当てゲームルール説明】"_s));
+        QVERIFY(AccessibleName(manual_.GetDlgItem(IDC_RULES_PAGE)).contains(u"数当てゲームルール説明"_s));
+        QVERIFY(AccessibleName(manual_.GetDlgItem(IDC_INSTRUCTIONS_PAGE)).contains(u"数当てゲーム操作説明"_s));
     });
 }
 

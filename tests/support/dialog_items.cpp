@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QTest>
 
 void Click(const CDialog& window, int id)
@@ -46,6 +47,36 @@ QString AccessibleName(QWidget* widget)
 {
     QAccessibleInterface* control = QAccessible::queryAccessibleInterface(widget);
     return control ? control->text(QAccessible::Name) : QStringLiteral("(not accessible)");
+}
+
+namespace {
+
+bool Unspeakable(const QString& text)
+{
+    static const QRegularExpression kFullWidth(QString::fromUtf8("[０-９Ａ-Ｚａ-ｚ【】]"));
+    return text.contains(kFullWidth);
+}
+
+void CollectUnspeakable(QAccessibleInterface* node, QStringList& found, int depth)
+{
+    if (!node || depth > 20)
+        return;
+    for (QAccessible::Text kind : {QAccessible::Name, QAccessible::Description}) {
+        const QString text = node->text(kind);
+        if (Unspeakable(text))
+            found << QStringLiteral("%1: %2").arg(int(node->role())).arg(text);
+    }
+    for (int index = 0; index < node->childCount(); ++index)
+        CollectUnspeakable(node->child(index), found, depth + 1);
+}
+
+}  // namespace
+
+QStringList UnspeakableAccessibleTexts(QWidget* window)
+{
+    QStringList found;
+    CollectUnspeakable(QAccessible::queryAccessibleInterface(window), found, 0);
+    return found;
 }
 
 bool AccessiblyShown(QWidget* widget)

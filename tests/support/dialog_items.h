@@ -26,6 +26,10 @@ void CloseBy(const CDialog& window, Closing way, int buttonId = IDOK);
 // What assistive technology reads for a widget (its accessible name), and
 // whether it reads it as shown.
 QString AccessibleName(QWidget* widget);
+// Every name and description in the window's accessible tree, the window's
+// own and its list lines included, that a speech engine would read badly: a
+// full-width digit or letter, or 【 】. Each as "role: text".
+QStringList UnspeakableAccessibleTexts(QWidget* window);
 bool AccessiblyShown(QWidget* widget);
 
 // A press where the player points, in the window's client coordinates, on
