@@ -13,7 +13,7 @@ build_packages=(g++ cmake make qt6-base-dev libfontconfig-dev libxcb1-dev fonts-
 test_packages=(xvfb xauth xdotool x11-utils libx11-dev libxext-dev desktop-file-utils appstream
                appstream-compose imagemagick librsvg2-bin dbus at-spi2-core python3-pyatspi
                fonts-dejavu-core libglib2.0-bin qt6-wayland weston
-               libweston-10-dev pkgconf locales man-db)
+               'libweston-14-dev|libweston-10-dev' pkgconf locales man-db)
 package_packages=(dpkg-dev debhelper lintian)
 # Qt's GTK platform theme, as GNOME and XFCE load it (themed_box_test), and
 # the window managers the game is checked under (window_manager_test,
@@ -27,24 +27,47 @@ test_packages+=(orca speech-dispatcher-espeak-ng open-jtalk open-jtalk-mecab-nai
 # The Japanese input method input_method_test plays the game under.
 test_packages+=(ibus ibus-mozc)
 
-# Installs the packages given that are missing; with --no-install-recommends
-# first, without the packages they recommend.
+installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
+# The first of the alternatives "a|b|..." that is installed, else the first
+# that the release's archive has (weston's development files carry its
+# version in their name, and each release has its own).
+pick_alternative() {
+    local alternatives package
+    IFS='|' read -ra alternatives <<<"$1"
+    for package in "${alternatives[@]}"; do
+        installed "$package" && { echo "$package"; return; }
+    done
+    for package in "${alternatives[@]}"; do
+        [ -n "$(apt-cache policy "$package" 2>/dev/null | sed -n 's/^ *Candidate: //p' | grep -vx '(none)')" ] &&
+            { echo "$package"; return; }
+    done
+    echo "${alternatives[0]}"  # none: apt names it in its error
+}
+
+# Installs those of the given packages (or alternatives "a|b") that are
+# missing, without their recommends: the lists name all they need.
 install_missing() {
-    local missing=() package options=()
-    if [ "${1:-}" == --no-install-recommends ]; then
-        options=(--no-install-recommends)
-        shift
-    fi
+    local missing=() package
+    # Every install is without recommends; the option is taken for callers
+    # that name it.
+    [ "${1:-}" != --no-install-recommends ] || shift
     for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-            missing+=("$package")
+        case $package in
+        *'|'*) installed "$(pick_alternative "$package")" || missing+=("$package") ;;
+        *) installed "$package" || missing+=("$package") ;;
+        esac
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     "${sudo[@]}" apt-get update
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${options[@]}" "${missing[@]}"
+    local chosen=()
+    for package in "${missing[@]}"; do chosen+=("$(pick_alternative "$package")"); done
+    echo "Installing: ${chosen[*]}"
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${chosen[@]}"
 }
 
 # Builds the given targets, or everything when none is given.
@@ -64,7 +87,7 @@ make_package() {
         local sudo=()
         [ "$(id -u)" -eq 0 ] || sudo=(sudo)
         "${sudo[@]}" apt-get update
-        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y "$here"
+        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y --no-install-recommends "$here"
     fi
     rm -rf "$tree"
     mkdir -p "$source"

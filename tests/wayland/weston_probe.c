@@ -9,8 +9,12 @@
  *
  * Loaded with weston --modules=/path/to/numapp_weston_probe.so.
  */
-#include <libweston-desktop/libweston-desktop.h>
 #include <libweston/libweston.h>
+#if __has_include(<libweston/desktop.h>)
+#include <libweston/desktop.h> /* weston 11 and later */
+#else
+#include <libweston-desktop/libweston-desktop.h>
+#endif
 #include <wayland-server-core.h>
 
 #include <signal.h>
