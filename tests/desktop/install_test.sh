@@ -85,12 +85,27 @@ launcher=$(entry_value Exec)
     fail "the entry starts '$launcher', not the installed launcher"
 [ -x "$launcher" ] || fail "the entry's command $launcher is not an installed program"
 
-# The only remark allowed is the pedantic one the capitals of the id force.
+# The only remark allowed is the pedantic one the capitals of the id force,
+# and, from AppStream before 1.0 (Debian 12's 0.16), that it does not know
+# the <developer> tag that 1.0 asks for in place of <developer_name>.
 allowed_tag=cid-contains-uppercase-letter
+allowed_remarks=" $allowed_tag "
+allowed_hints="asv-$allowed_tag( .*)?"
+case $(appstreamcli --version | sed -n 's/^AppStream version: //p') in
+0.*)
+    allowed_remarks+="|^I: $id:[0-9]+: unknown-tag developer\$"
+    allowed_hints+="|asv-unknown-tag developer"
+    ;;
+esac
 appstreamcli validate --pedantic --no-net "$metainfo" >"$scratch/validate.log" 2>&1 ||
     fail "appstreamcli validate rejects the metainfo"
-remarks=$(grep -E '^[EWIP]: ' "$scratch/validate.log" | grep -v " $allowed_tag " || true)
+remarks=$(grep -E '^[EWIP]: ' "$scratch/validate.log" | grep -vE "$allowed_remarks" || true)
 [ -z "$remarks" ] || fail "appstreamcli validate remarks: $remarks"
+
+# The home page a software centre links to is the package's.
+homepage=$(sed -n 's/^Homepage: *//p' "$source_dir/debian/control")
+grep -qF "<url type=\"homepage\">$homepage</url>" "$metainfo" ||
+    fail "the metainfo's home page is not debian/control's Homepage $homepage"
 
 # --no-net: the screenshot's web address is kept as written, not fetched.
 if ! appstreamcli compose --no-net --prefix=/ --origin=numapp --result-root="$scratch/catalog" \
@@ -99,9 +114,13 @@ if ! appstreamcli compose --no-net --prefix=/ --origin=numapp --result-root="$sc
     fail "appstreamcli compose failed"
 fi
 # The hints file lists every tag compose knows, then, after the unit's name,
-# the ones it raised.
-raised=$(sed -n '/^- Unit:/,$ s/^ *- tag: //p' "$scratch/hints/numapp.hints.yaml" |
-    grep -vx "asv-$allowed_tag" || true)
+# the ones it raised, each with what it is about: one line "tag hint" each.
+raised=$(awk '
+    /^- Unit:/ { unit = 1 }
+    unit && /^ *- tag: / { if (pending != "") print pending; pending = $3 }
+    unit && /^ *hint: / { sub(/^ *hint: /, ""); pending = pending " " $0 }
+    END { if (pending != "") print pending }
+' "$scratch/hints/numapp.hints.yaml" | grep -vxE "$allowed_hints" || true)
 [ -z "$raised" ] || fail "appstreamcli compose raised: $raised"
 catalog=$(zcat "$scratch/catalog/share/swcatalog/xml/numapp.xml.gz")
 for wanted in '<icon type="cached" width="64" height="64">' '<icon type="cached" width="128" height="128">' \

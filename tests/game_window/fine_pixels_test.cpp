@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QVersionNumber>
 #include <QWindow>
 
 #include <cmath>
@@ -197,6 +198,19 @@ QString Difference(const QImage& got, const QImage& want)
         return {};
     return QStringLiteral("%1 pixels differ, within %2,%3 to %4,%5")
         .arg(count).arg(around.left()).arg(around.top()).arg(around.right()).arg(around.bottom());
+}
+
+// The reference image of that name for the Qt this test runs on: Qt
+// versions round a frame's edges at fractional scale factors differently (6.8
+// puts some a device pixel beside where 6.4 does), so a version whose
+// painting differs has its own images in first_paint/qt<major>.<minor>/, and
+// the others are shared.
+QString FirstPaintReference(const QString& name)
+{
+    const QVersionNumber qt = QVersionNumber::fromString(QString::fromLatin1(qVersion()));
+    const QDir references(QStringLiteral(NUMAPP_FIRST_PAINT_DIR));
+    const QString own = QStringLiteral("qt%1.%2/%3").arg(qt.majorVersion()).arg(qt.minorVersion()).arg(name);
+    return references.filePath(references.exists(own) ? own : name);
 }
 
 }  // namespace
@@ -393,7 +407,7 @@ void FinePixelsTest::firstPaint()
     QVERIFY(!painted.isNull());
     const qreal scale = painted.devicePixelRatio();
     const QString name = QStringLiteral("first-paint-%1.png").arg(scale);
-    const QImage want(QStringLiteral(NUMAPP_FIRST_PAINT_DIR "/") + name);
+    const QImage want(FirstPaintReference(name));
     const QString difference = want.isNull() ? QStringLiteral("there is no reference")
                                              : Difference(painted.convertToFormat(want.format()), want);
     if (!difference.isEmpty()) {
