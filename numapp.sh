@@ -11,21 +11,21 @@ configure=()
 
 build_packages=(g++ cmake make qt6-base-dev libfontconfig-dev libxcb1-dev fonts-ipafont-gothic)
 test_packages=(xvfb xauth xdotool x11-utils libx11-dev libxext-dev desktop-file-utils appstream
-               appstream-compose imagemagick librsvg2-bin dbus at-spi2-core python3-pyatspi
-               fonts-dejavu-core libglib2.0-bin qt6-wayland weston
-               'libweston-14-dev|libweston-10-dev' pkgconf locales man-db)
-package_packages=(dpkg-dev debhelper lintian)
+               appstream-compose imagemagick librsvg2-bin librsvg2-common dbus at-spi2-core
+               python3-pyatspi fonts-dejavu-core libglib2.0-bin qt6-wayland weston
+               'libweston-14-dev|libweston-10-dev' pkgconf locales man-db sudo)
 # Qt's GTK platform theme, as GNOME and XFCE load it (themed_box_test), and
 # the window managers the game is checked under (window_manager_test,
 # kwin_wayland_test; KWin is the heavy one, some 140 packages of KDE's
-# libraries), installed without the packages they recommend (themes,
-# panels), which the tests do not need.
+# libraries).
 light_test_packages=(qt6-gtk-platformtheme xfwm4 openbox kwin-x11 kwin-style-breeze kwin-wayland)
 # The screen reader orca_test plays the game with by ear, its voice, and the
 # Japanese voice it checks (the HTS voice itself is in contrib).
-test_packages+=(orca speech-dispatcher-espeak-ng open-jtalk open-jtalk-mecab-naist-jdic sox)
+test_packages+=(orca speech-dispatcher speech-dispatcher-espeak-ng python3-speechd
+                open-jtalk open-jtalk-mecab-naist-jdic sox)
 # The Japanese input method input_method_test plays the game under.
 test_packages+=(ibus ibus-mozc)
+package_packages=(dpkg-dev debhelper lintian devscripts)
 
 installed() {
     dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
@@ -70,9 +70,22 @@ install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${chosen[@]}"
 }
 
+# Runs a command with its output kept in a log, shown only when it fails.
+quietly() {
+    local log=$1
+    shift
+    "$@" >"$log" 2>&1 || { local status=$?; cat "$log" >&2; return "$status"; }
+}
+
+# Configures the tree with the given options, its messages kept in the tree's
+# configure.log (shown only on failure).
+configure_tree() {
+    mkdir -p "$build"
+    quietly "$build/configure.log" cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+}
+
 # Builds the given targets, or everything when none is given.
 build_targets() {
-    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${configure[@]}"
     cmake --build "$build" --parallel "$(nproc)" ${1:+--target "$@"}
 }
 
@@ -101,7 +114,12 @@ make_package() {
 case "${1:-}" in
 run)
     install_missing "${build_packages[@]}"
-    build_targets numapp
+    # Only the game: a tree made here leaves the tests and the benchmarks out
+    # (and the packages only they need), one that `test` made keeps them.
+    # Configured once; the build configures again by itself when a
+    # CMakeLists.txt changes. Its output is shown only when it fails.
+    [ -f "$build/CMakeCache.txt" ] || configure_tree -DBUILD_TESTING=OFF
+    quietly "$build/build.log" build_targets numapp
     if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
         echo "Built $build/app/numapp, but there is no display to start it on." >&2
         exit 1
@@ -125,6 +143,7 @@ test)
     esac
     install_missing "${build_packages[@]}" "${test_packages[@]}"
     install_missing --no-install-recommends "${light_test_packages[@]}"
+    configure_tree -DBUILD_TESTING=ON "${configure[@]}"
     build_targets
     ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
     ;;

@@ -6,8 +6,8 @@
 # size; the manual page; the launcher's choice of folder; an entry installed
 # where its command must be quoted, started by gio; and, on an Xvfb display of its
 # own, the game started by the entry's command, with its record in the data
-# folder and its window class matching the entry. Exits 77 (skipped) only when
-# a tool it needs is not installed.
+# folder and its window class matching the entry. Fails, naming it, when a
+# tool it needs is not installed.
 set -euo pipefail
 
 build=${1:?usage: install_test.sh build-directory games-folder}
@@ -17,9 +17,9 @@ title='数あてゲーム'
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
 for tool in Xvfb xprop xdotool desktop-file-validate appstreamcli convert compare rsvg-convert man gio python3; do
-    command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
+    command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 1; }
 done
-[ -x /usr/libexec/appstreamcli-compose ] || { echo "appstream-compose is not installed"; exit 77; }
+[ -x /usr/libexec/appstreamcli-compose ] || { echo "appstream-compose is not installed"; exit 1; }
 
 # shellcheck source=tests/xvfb.sh
 . "$(dirname "$0")/../xvfb.sh"

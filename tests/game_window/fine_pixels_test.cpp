@@ -305,8 +305,9 @@ void FinePixelsTest::overstrikeWidensEachStroke()
     session.Play([&] {
         CGameDlg& game = session.game();
         QWidget* control = game.GetDlgItem(id);
-        if (control->devicePixelRatio() != 1)
-            QSKIP("one logical pixel is one device pixel only at scale 1");
+        // Widths in device pixels read as logical ones only at scale 1, the
+        // scale this test runs at (its children take the others).
+        QCOMPARE(control->devicePixelRatio(), 1.0);
         const bool list = id == IDC_HISTORY;
         if (list)
             game.ListAddString(id, QStringLiteral("1"));

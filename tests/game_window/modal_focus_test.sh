@@ -4,15 +4,15 @@
 # keyboard focus back. After each modal window the keyboard opens and closes
 # (the record warning at start, the manual, the version box), the game window
 # must hold the X input focus again, or the next key would go nowhere.
-# Exits 77 (skipped) without Xvfb or xdotool.
+# Fails, naming it, without Xvfb or xdotool (./numapp.sh test installs them).
 set -euo pipefail
 
 game=$(realpath "${1:?usage: modal_focus_test.sh path/to/numapp}")
 title='数あてゲーム'
-skip=77
+missing=1  # a test that cannot run fails
 
-command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit $skip; }
-command -v xdotool >/dev/null || { echo "xdotool is not installed"; exit $skip; }
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit $missing; }
+command -v xdotool >/dev/null || { echo "xdotool is not installed"; exit $missing; }
 
 # shellcheck source=tests/xvfb.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"

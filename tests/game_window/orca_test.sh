@@ -5,13 +5,13 @@
 # ALSA null device. orca_player.py presses the keys with xdotool and listens
 # to what Orca says, read from Orca's log of its speech. Orca runs first
 # before the game is started, then again after it.
-# Exits 77 (skipped), naming what is missing, when Orca or a part it needs is
-# not installed.
+# Fails, naming what is missing, when Orca or a part it needs is not
+# installed.
 set -euo pipefail
 
 game=$(realpath "${1:?usage: orca_test.sh path/to/numapp}")
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-skip=77
+missing=1  # a test that cannot run fails
 
 # Debian's own interpreter, which Orca and its Python modules are made for.
 python=/usr/bin/python3
@@ -41,7 +41,7 @@ else
 fi
 if [ ${#missing[@]} -gt 0 ]; then
     echo "not installed: ${missing[*]}"
-    exit $skip
+    exit $missing
 fi
 
 # shellcheck source=tests/xvfb.sh

@@ -2,14 +2,14 @@
 # Starts the built game in a real X window on an Xvfb display of its own, in
 # an empty directory, and checks that the game window appears and that the
 # record NumApp.dat is made with its 20 bytes and mode 600, then that a file
-# size limit does not kill it. Exits 77 (skipped) without Xvfb.
+# size limit does not kill it. Fails, naming it, without Xvfb.
 set -euo pipefail
 
 game=$(realpath "${1:?usage: smoke_test.sh path/to/numapp}")
 title='数あてゲーム'
-skip=77
+missing=1  # a test that cannot run fails
 
-command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit $skip; }
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit $missing; }
 if ! command -v xdotool >/dev/null && ! command -v xwininfo >/dev/null; then
     echo "neither xdotool nor xwininfo is installed to find the window"
     exit 1

@@ -7,6 +7,7 @@
 #include "record/record_store.h"
 #include "child_process.h"
 #include "record/file_descriptor.h"
+#include "tests/support/privileged.h"
 #include "tests/support/record_file.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_main.h"
@@ -25,9 +26,6 @@ namespace {
 using Kind = RecordFailure::Kind;
 
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-
-// Some user id that is not the one running the tests.
-constexpr uid_t kOtherUser = 54321;
 
 // Every byte an open descriptor reaches, whatever name the file has now.
 QByteArray DescriptorBytes(int fd)
@@ -68,7 +66,7 @@ bool Damage(const QString& action)
         return ::link(RecordStore::kFileName, "other.dat") == 0;
     }
     if (action == "give away") {
-        return ::chown(RecordStore::kFileName, kOtherUser, kOtherUser) == 0;
+        return GiveToAnotherUser(RecordStore::kFileName);
     }
     return action == "delete the directory" && ::unlink(RecordStore::kFileName) == 0 &&
            QDir::current().rmdir(QDir::currentPath());
@@ -143,8 +141,7 @@ private slots:
         const FileDescriptor opened(::open(RecordStore::kFileName, O_RDONLY | O_CLOEXEC));
         QVERIFY(opened.get() >= 0);
 
-        if (!Damage(action) && action == "give away" && errno == EPERM)
-            QSKIP("this user cannot give a file to another user (chown: EPERM)");
+        QVERIFY2(Damage(action), qPrintable(action));
         const QByteArray openedAfterDamage = DescriptorBytes(opened.get());
         // Reading a file cut short shows the last record counted, not zeros.
         QCOMPARE(CountersOf(store), (RecordCounters{1, 0, 6, 3, 24}));

@@ -4,6 +4,7 @@
 // the copies that went on counting meanwhile.
 #include "record/record_store.h"
 #include "child_process.h"
+#include "tests/support/privileged.h"
 #include "tests/support/record_file.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_main.h"
@@ -147,35 +148,6 @@ const DiskFault kDiskFaults[] = {
     {"flush: ENOSPC", {.fdatasync = FlushFailing<ENOSPC>}, Kind::CannotFlush, ENOSPC},
     {"write: one byte a call", {.pwrite = WriteOneByte}, Kind::None, 0},
     {"write: interrupted now and then", {.pwrite = WriteInterruptedEveryOtherCall}, Kind::None, 0},
-};
-
-// A tmpfs of one page mounted for one test, unmounted on the way out.
-class SmallTmpfs {
-public:
-    explicit SmallTmpfs(const QString& path) : path_(path.toStdString())
-    {
-        if (!QDir().mkpath(path)) {
-            error_ = errno;
-            return;
-        }
-        mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4k,mode=0700") == 0;
-        error_ = mounted_ ? 0 : errno;
-    }
-    ~SmallTmpfs()
-    {
-        if (mounted_)
-            ::umount2(path_.c_str(), MNT_DETACH);
-    }
-    SmallTmpfs(const SmallTmpfs&) = delete;
-    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
-
-    bool mounted() const { return mounted_; }
-    int error() const { return error_; }
-
-private:
-    std::string path_;
-    bool mounted_ = false;
-    int error_ = 0;
 };
 
 // Writes into `name` until the filesystem has no room left.
@@ -430,10 +402,7 @@ private slots:
     void fullDiskThenSpaceAgain()
     {
         const SmallTmpfs tmpfs(scratchPath() + "/full");
-        if (!tmpfs.mounted()) {
-            QSKIP(qPrintable(QString("cannot mount a small tmpfs here (mount: %1); it needs root")
-                                 .arg(std::strerror(tmpfs.error()))));
-        }
+        QVERIFY2(tmpfs.mounted(), "cannot mount a small tmpfs (it needs root, or sudo without a password)");
         const ScratchDir onSmallDisk(scratchPath() + "/full");
         QVERIFY(onSmallDisk.entered());
         QVERIFY(FillUp("filler"));

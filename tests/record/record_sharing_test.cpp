@@ -44,9 +44,8 @@ private slots:
     {
         QFETCH(QString, parent);
         QFETCH(int, winsEach);
-        if (QString(QTest::currentDataTag()) == "tmpfs" && !OnTmpfs(parent)) {
-            QSKIP("no tmpfs at /dev/shm");
-        }
+        if (QString(QTest::currentDataTag()) == "tmpfs")
+            QVERIFY2(OnTmpfs(parent), "no tmpfs at /dev/shm");
         const ScratchDir scratch(parent);
         QVERIFY(scratch.entered());
         constexpr int kCopies = 8;

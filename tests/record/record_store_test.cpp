@@ -2,6 +2,7 @@
 // counting, and the memory-only record when the file cannot be used.
 #include "record/record_store.h"
 #include "child_process.h"
+#include "tests/support/privileged.h"
 #include "tests/support/record_file.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_main.h"
@@ -16,9 +17,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// Some user id that is not the one running the tests.
-constexpr uid_t kOtherUser = 54321;
 
 // What the flushes of a store went to, in order: "file" or "folder".
 QStringList flushes;
@@ -81,7 +79,7 @@ bool MakeUnusableRecordName(const QString& kind)
     }
     if (kind == "other owner") {
         return WriteFileBytes(EncodeRecord({1, 2, 3, 4, 5})) && ::chmod(RecordStore::kFileName, 0666) == 0 &&
-               ::chown(RecordStore::kFileName, kOtherUser, kOtherUser) == 0;
+               GiveToAnotherUser(RecordStore::kFileName);
     }
     if (!QDir().mkdir("elsewhere") || !WriteFileBytes(EncodeRecord({1, 2, 3, 4, 5}), "elsewhere/record.dat")) {
         return false;
@@ -401,12 +399,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(RecordFailure::Kind, reason);
-        if (kind == "other owner" && ::geteuid() == kOtherUser) {
-            QSKIP("the tests run as the user id meant to be someone else's");
-        }
-        if (!MakeUnusableRecordName(kind) && kind == "other owner" && errno == EPERM) {
-            QSKIP("this user cannot give a file to another user (chown: EPERM)");
-        }
+        QVERIFY2(MakeUnusableRecordName(kind), qPrintable(kind));
         QVERIFY(QFileInfo::exists(RecordStore::kFileName) || QFileInfo(RecordStore::kFileName).isSymLink());
         const QStringList before = DiskState(scratchPath());
         const int descriptors = OpenDescriptorCount();

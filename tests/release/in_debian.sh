@@ -83,8 +83,10 @@ mounted=()
 cleanup() {
     local status=$? point
     trap - EXIT INT TERM
-    # Innermost first: /dev/pts and /dev/shm before /dev.
-    for point in "${mounted[@]}"; do
+    # Innermost first: /dev/pts and /dev/shm before /dev; then whatever a
+    # test that was cut short left mounted inside.
+    for point in "${mounted[@]}" $(findmnt -rn -o TARGET | grep "^$root/" | sort -r); do
+        mountpoint -q "$point" || continue
         umount "$point" 2>/dev/null || umount -l "$point" 2>/dev/null ||
             echo "could not unmount $point" >&2
     done

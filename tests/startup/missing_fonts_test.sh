@@ -5,16 +5,16 @@
 # error which package to install, and end with status 1 once the box is
 # answered, without creating NumApp.dat. The box must be readable: its text
 # drawn in real glyphs, not left blank or drawn as boxes for missing glyphs.
-# Exits 77 (skipped) without Xvfb, xdotool or ImageMagick.
+# Fails, naming it, without Xvfb, xdotool or ImageMagick.
 set -euo pipefail
 
 game=$(realpath "${1:?usage: missing_fonts_test.sh path/to/numapp}")
-skip=77
+missing=1  # a test that cannot run fails
 
-command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit $skip; }
-command -v xdotool >/dev/null || { echo "xdotool is not installed to answer the box"; exit $skip; }
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit $missing; }
+command -v xdotool >/dev/null || { echo "xdotool is not installed to answer the box"; exit $missing; }
 for tool in import convert; do
-    command -v $tool >/dev/null || { echo "ImageMagick's $tool is not installed to read the box"; exit $skip; }
+    command -v $tool >/dev/null || { echo "ImageMagick's $tool is not installed to read the box"; exit $missing; }
 done
 
 # shellcheck source=tests/xvfb.sh

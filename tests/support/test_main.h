@@ -5,9 +5,10 @@
 //   NUMAPP_TEST_MAIN(CWinApp, CopiesTest, "Xvfb", "xdotool")
 //
 // makes the application object the test needs, runs the test object, and
-// exits with kSkipped (the tests' SKIP_RETURN_CODE) when a program the test
-// drives is not installed. Run by hand, a test sees what CTest gives it: the
-// offscreen platform and the C locale with UTF-8, unless the caller set them.
+// fails, naming it, when a program the test drives is not installed: a
+// test that cannot run is a failure, never a skip. Run by hand, a test sees
+// what CTest gives it: the offscreen platform and the C locale with UTF-8,
+// unless the caller set them.
 #pragma once
 
 #include <QStandardPaths>
@@ -18,15 +19,13 @@
 #include <cstdlib>
 #include <initializer_list>
 
-inline constexpr int kSkipped = 77;
-
 template <class Application, class Test>
 int RunTestObject(int argc, char** argv, std::initializer_list<const char*> neededPrograms)
 {
     for (const char* program : neededPrograms) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
-            std::printf("SKIP: %s is not installed\n", program);
-            return kSkipped;
+            std::printf("FAIL: %s is not installed (./numapp.sh test installs it)\n", program);
+            return EXIT_FAILURE;
         }
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);

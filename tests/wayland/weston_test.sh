@@ -7,8 +7,8 @@
 # nothing on standard error but those messages. Then, with Qt's Wayland
 # plugin hidden, as on a machine without qt6-wayland: with no X display the
 # one start-up line, and with one (as under XWayland) the window on X with
-# a silent standard error. Exits 77 (skipped) when weston, Qt's Wayland
-# plugin, the probe module (libweston-10-dev) or Xvfb is missing.
+# a silent standard error. Fails, naming it, when weston, Qt's Wayland
+# plugin, the probe module (libweston-14-dev or -10-dev) or Xvfb is missing.
 set -euo pipefail
 
 usage='usage: weston_test.sh path/to/numapp path/to/qt/plugins/platforms path/to/probe-module'
@@ -19,10 +19,10 @@ id=io.github.numapp.NumApp
 title='数あてゲーム'
 socket=numapp-test
 
-command -v weston >/dev/null || { echo "weston is not installed"; exit 77; }
-[ -n "$probe" ] || { echo "libweston-10-dev is not installed, so the probe module is not built"; exit 77; }
-command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit 77; }
-command -v xdotool >/dev/null || { echo "xdotool is not installed"; exit 77; }
+command -v weston >/dev/null || { echo "weston is not installed"; exit 1; }
+[ -n "$probe" ] || { echo "neither libweston-14-dev nor libweston-10-dev is installed, so the probe module is not built"; exit 1; }
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit 1; }
+command -v xdotool >/dev/null || { echo "xdotool is not installed"; exit 1; }
 
 # shellcheck source=tests/xvfb.sh
 . "$(dirname "$0")/../xvfb.sh"
@@ -30,7 +30,7 @@ command -v xdotool >/dev/null || { echo "xdotool is not installed"; exit 77; }
 . "$(dirname "$0")/../support/qt_without_wayland.sh"
 # shellcheck source=tests/support/sanitizer_env.sh
 . "$(dirname "$0")/../support/sanitizer_env.sh"
-has_qt_wayland "$platforms" || { echo "qt6-wayland is not installed"; exit 77; }
+has_qt_wayland "$platforms" || { echo "qt6-wayland is not installed"; exit 1; }
 
 weston_pid=
 trap 'stop "$weston_pid"; cleanup' EXIT
