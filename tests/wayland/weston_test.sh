@@ -41,7 +41,10 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 runtime=$work/runtime
 mkdir -m 700 "$runtime"
 weston_log=$work/weston.log
-env -i PATH="$PATH" XDG_RUNTIME_DIR="$runtime" weston --backend=headless-backend.so --no-config \
+# The probe's commands: "r" to report the windows, "c" to close them.
+commands=$work/probe.commands
+mkfifo "$commands"
+env -i PATH="$PATH" XDG_RUNTIME_DIR="$runtime" NUMAPP_PROBE_COMMANDS="$commands" weston --backend=headless-backend.so --no-config \
     --socket="$socket" --idle-time=0 --log="$weston_log" --modules="$probe" >"$work/weston.out" 2>&1 &
 weston_pid=$!
 probe_ready() { grep -q 'numapp-probe: ready' "$weston_log" 2>/dev/null && test -S "$runtime/$socket"; }
@@ -70,7 +73,7 @@ reports_logged_beyond() { [ "$(reports_logged)" -gt "$1" ]; }
 toplevels_reported() {
     local before
     before=$(reports_logged)
-    kill -USR1 "$weston_pid"
+    printf r >"$commands"
     wait_for reports_logged_beyond "$before" || return 1
     report=$(sed -n '/numapp-probe: report/h; /numapp-probe: report/!H; ${x; p}' "$weston_log" |
         sed -n 's/.*numapp-probe: toplevel //p')
@@ -87,14 +90,17 @@ start_game "$game" "$run" WAYLAND_DEBUG=1
 await_game_window game_mapped "mapped window with app id $id on weston" "$run.err"
 echo "weston shows: $report"
 
-# The requests the game sent, as libwayland logged them ("->" marks one).
-grep -qE "^\[ *[0-9.]+\]  -> xdg_toplevel@[0-9]+\.set_app_id\(\"$id\"\)$" "$run.err" ||
+# The requests the game sent, as libwayland logged them ("->" marks one):
+# "[time]  -> xdg_toplevel@16.set_app_id(...)" until libwayland 1.22,
+# "[time] {Default Queue}  -> xdg_toplevel#16.set_app_id(...)" from 1.23.
+message="^\[ *[0-9.]+\] (\{[^}]*\} )?"
+grep -qE "$message -> xdg_toplevel[@#][0-9]+\.set_app_id\(\"$id\"\)$" "$run.err" ||
     fail "the game did not set the app id $id"
-grep -qE "^\[ *[0-9.]+\]  -> xdg_toplevel@[0-9]+\.set_title\(\"$title\"\)$" "$run.err" ||
+grep -qE "$message -> xdg_toplevel[@#][0-9]+\.set_title\(\"$title\"\)$" "$run.err" ||
     fail "the game did not set the title $title"
 [ "$(stat -c %s "$run/NumApp.dat" 2>/dev/null)" = 20 ] || fail "the game on Wayland made no 20-byte NumApp.dat"
 
-kill -USR2 "$weston_pid"
+printf c >"$commands"
 status=0
 if wait_for test ! -d "/proc/$game_pid"; then
     wait "$game_pid" || status=$?
@@ -105,7 +111,7 @@ else
     stop "$game_pid"
     game_pid=
 fi
-grep -qE '^\[ *[0-9.]+\] xdg_toplevel@[0-9]+\.close\(\)$' "$run.err" || fail "the game never got weston's close"
+grep -qE "${message}xdg_toplevel[@#][0-9]+\.close\(\)$" "$run.err" || fail "the game never got weston's close"
 others=$(grep -vE '^\[ *[0-9.]+\] ' "$run.err" || true)
 [ -z "$others" ] || fail "the game wrote more than its Wayland messages on standard error: $others"
 
