@@ -105,9 +105,17 @@ make_package() {
     rm -rf "$tree"
     mkdir -p "$source"
     tar -C "$here" --exclude-vcs --exclude='./build*' --exclude=NumApp.dat -cf - . | tar -C "$source" -xf -
-    (cd "$source" && dpkg-buildpackage -us -uc)
+    # As many jobs as there are processors to use, for the build and the tests.
+    (cd "$source" && dpkg-buildpackage -us -uc -Jauto)
     lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental "$tree"/numapp_*.changes ||
         { echo "lintian found problems in $tree" >&2; exit 1; }
+    # Every hardening feature in the game as packaged, stack clash
+    # protection and control-flow protection among them.
+    rm -rf "$tree/unpacked"
+    dpkg-deb -x "$(echo "$tree"/numapp_*.deb)" "$tree/unpacked"
+    hardening-check "$tree"/unpacked/usr/games/numapp ||
+        { echo "hardening-check found a hardening feature missing" >&2; exit 1; }
+    rm -rf "$tree/unpacked"
     ls "$tree"/*.deb "$tree"/*.dsc
 }
 
