@@ -89,6 +89,28 @@ build_targets() {
     cmake --build "$build" --parallel "$(nproc)" ${1:+--target "$@"}
 }
 
+# Every hardening feature in the game as packaged. Control-flow protection
+# (-fcf-protection) marks a program only when every object linked into it is
+# marked, and the C library's own startup files on Debian 12 and 13 are not:
+# there hardening-check cannot find it in any program, so the compiler's
+# record of its options in the game's debugging information is read instead,
+# for each compilation unit of the game (the system's startup files carry
+# none), with stack clash protection, which hardening-check can find in a
+# function with a large frame only.
+check_hardening() {
+    local tree=$1 source=$2 game options=() missing
+    rm -rf "$tree/unpacked"
+    dpkg-deb -x "$(echo "$tree"/numapp_*.deb)" "$tree/unpacked"
+    readelf -n "$(echo /usr/lib/*/Scrt1.o)" | grep -q 'x86 feature: IBT, SHSTK' || options=(--nocfprotection)
+    hardening-check "${options[@]}" "$tree"/unpacked/usr/games/numapp ||
+        { echo "hardening-check found a hardening feature missing" >&2; exit 1; }
+    rm -rf "$tree/unpacked"
+    game=$(echo "$source"/obj-*/app/numapp)
+    missing=$(readelf --debug-dump=info "$game" | sed -n 's/.*DW_AT_producer *: *//p' |
+        grep -v -e '-fstack-clash-protection.*-fcf-protection' -e '-fcf-protection.*-fstack-clash-protection' || true)
+    [ -z "$missing" ] || { echo "compiled without stack clash or control-flow protection: $missing" >&2; exit 1; }
+}
+
 # The Debian packages, source and binary, made by dpkg-buildpackage from a
 # copy of this tree in build-package/ (dpkg-buildpackage writes beside the
 # tree it builds), then checked by lintian. The package's build dependencies
@@ -107,15 +129,19 @@ make_package() {
     tar -C "$here" --exclude-vcs --exclude='./build*' --exclude=NumApp.dat -cf - . | tar -C "$source" -xf -
     # As many jobs as there are processors to use, for the build and the tests.
     (cd "$source" && dpkg-buildpackage -us -uc -Jauto)
-    lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental "$tree"/numapp_*.changes ||
+    # The package follows Debian Policy 4.7.2, which Debian 13's lintian asks
+    # for; Debian 12's knows the Policy only up to 4.6.2 and warns of any
+    # newer Standards-Version (newer-standards-version). That warning is
+    # about lintian, not the package, so it is left out where this lintian
+    # does not know the package's Policy; an override in the package would
+    # be reported as unused by Debian 13's.
+    local standards quiet_tags=()
+    standards=$(sed -n 's/^Standards-Version: *//p' "$source/debian/control")
+    grep -qE "\"version\" *: *\"${standards//./\\.}(\\.0)?\"" /usr/share/lintian/data/debian-policy/releases.json ||
+        quiet_tags=(--suppress-tags newer-standards-version)
+    lintian -I -E --pedantic "${quiet_tags[@]}" --fail-on error,warning,info,pedantic,experimental "$tree"/numapp_*.changes ||
         { echo "lintian found problems in $tree" >&2; exit 1; }
-    # Every hardening feature in the game as packaged, stack clash
-    # protection and control-flow protection among them.
-    rm -rf "$tree/unpacked"
-    dpkg-deb -x "$(echo "$tree"/numapp_*.deb)" "$tree/unpacked"
-    hardening-check "$tree"/unpacked/usr/games/numapp ||
-        { echo "hardening-check found a hardening feature missing" >&2; exit 1; }
-    rm -rf "$tree/unpacked"
+    check_hardening "$tree" "$source"
     ls "$tree"/*.deb "$tree"/*.dsc
 }
 
