@@ -102,6 +102,11 @@ check_hardening() {
     rm -rf "$tree/unpacked"
     dpkg-deb -x "$(echo "$tree"/numapp_*.deb)" "$tree/unpacked"
     readelf -n "$(echo /usr/lib/*/Scrt1.o)" | grep -q 'x86 feature: IBT, SHSTK' || options=(--nocfprotection)
+    # Debian 13's hardening-check asks every program for arm64's branch
+    # protection (BTI, PAC), which exists on arm64 only.
+    if [ "$(dpkg --print-architecture)" != arm64 ] && hardening-check --help 2>&1 | grep -q nobranchprotection; then
+        options+=(--nobranchprotection)
+    fi
     hardening-check "${options[@]}" "$tree"/unpacked/usr/games/numapp ||
         { echo "hardening-check found a hardening feature missing" >&2; exit 1; }
     rm -rf "$tree/unpacked"
