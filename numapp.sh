@@ -157,7 +157,10 @@ run)
     # (and the packages only they need), one that `test` made keeps them.
     # Configured once; the build configures again by itself when a
     # CMakeLists.txt changes. Its output is shown only when it fails.
-    [ -f "$build/CMakeCache.txt" ] || configure_tree -DBUILD_TESTING=OFF
+    if [ ! -f "$build/CMakeCache.txt" ]; then
+        echo "Building the game in $build (the first time only)..."
+        configure_tree -DBUILD_TESTING=OFF
+    fi
     quietly "$build/build.log" build_targets numapp
     if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
         echo "Built $build/app/numapp, but there is no display to start it on." >&2
