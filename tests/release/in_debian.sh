@@ -142,6 +142,15 @@ mkdir -p "$root$tree"
     tar --null --no-recursion -T - -cf -) | tar -C "$root$tree" -xf -
 chroot "$root" chown -R player:player "$tree"
 
-echo "== ./numapp.sh test and ./numapp.sh package in $suite, as user player"
-chroot "$root" sudo -u player -H -- bash -lc "cd $tree && ./numapp.sh test && ./numapp.sh package"
+# Both commands, the second also when the first fails, so that one run
+# tells all that fails on the release.
+failed=()
+for command in test package; do
+    echo "== ./numapp.sh $command in $suite, as user player"
+    chroot "$root" sudo -u player -H -- bash -lc "cd $tree && ./numapp.sh $command" || failed+=("$command")
+done
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "== on a fresh $suite, ./numapp.sh ${failed[*]} failed" >&2
+    exit 1
+fi
 echo "== ./numapp.sh test and ./numapp.sh package pass on a fresh $suite"
