@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the README's commands, `./numapp.sh test` and then `./numapp.sh
-# package`, from a copy of this tree in a fresh, minimal Debian SUITE (for
+# Runs the README's commands, `./numapp.sh package` and `./numapp.sh test`,
+# from a copy of this tree in a fresh, minimal Debian SUITE (for
 # example trixie) made by debootstrap, as an ordinary user with sudo, as a
 # new player on that release would. The new system is made from the Debian
 # mirror this machine's own apt sources name, and everything the commands
@@ -143,9 +143,12 @@ mkdir -p "$root$tree"
 chroot "$root" chown -R player:player "$tree"
 
 # Both commands, the second also when the first fails, so that one run
-# tells all that fails on the release.
+# tells all that fails on the release. The package first: on a system that
+# holds nothing yet but what the package's build needs, its test suite
+# (where a test that cannot run fails) shows that its Build-Depends name all
+# that the build and the suite use.
 failed=()
-for command in test package; do
+for command in package test; do
     echo "== ./numapp.sh $command in $suite, as user player"
     chroot "$root" sudo -u player -H -- bash -lc "cd $tree && ./numapp.sh $command" || failed+=("$command")
 done
