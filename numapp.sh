@@ -98,13 +98,14 @@ build_targets() {
 # none), with stack clash protection, which hardening-check can find in a
 # function with a large frame only.
 check_hardening() {
-    local tree=$1 source=$2 game options=() missing
+    local tree=$1 source=$2 game options=() missing usage
     rm -rf "$tree/unpacked"
     dpkg-deb -x "$(echo "$tree"/numapp_*.deb)" "$tree/unpacked"
     readelf -n "$(echo /usr/lib/*/Scrt1.o)" | grep -q 'x86 feature: IBT, SHSTK' || options=(--nocfprotection)
     # Debian 13's hardening-check asks every program for arm64's branch
     # protection (BTI, PAC), which exists on arm64 only.
-    if [ "$(dpkg --print-architecture)" != arm64 ] && hardening-check --help 2>&1 | grep -q nobranchprotection; then
+    usage=$(hardening-check --help 2>&1 || true)
+    if [ "$(dpkg --print-architecture)" != arm64 ] && grep -q nobranchprotection <<<"$usage"; then
         options+=(--nobranchprotection)
     fi
     hardening-check "${options[@]}" "$tree"/unpacked/usr/games/numapp ||
