@@ -4,6 +4,7 @@
 // NumApp.dat is made anywhere.
 #include "record/record_folder.h"
 #include "record/record_store.h"
+#include "tests/support/privileged.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_main.h"
 
@@ -111,12 +112,10 @@ void RecordFolderTest::folderOthersMayWriteTo_data()
     QTest::newRow("ours, everyone writes") << 0777 << true << true;
     QTest::newRow("ours, the group writes") << 0770 << true << true;
     QTest::newRow("ours, sticky and everyone writes") << 01777 << true << true;
-    // Only root can give a folder away to make these.
-    if (::geteuid() == 0) {
-        QTest::newRow("another's, everyone writes") << 0777 << false << false;
-        QTest::newRow("another's, sticky and everyone writes") << 01777 << false << false;
-        QTest::newRow("another's, the group writes") << 0775 << false << false;
-    }
+    // Given away as root, or through sudo for that one step.
+    QTest::newRow("another's, everyone writes") << 0777 << false << false;
+    QTest::newRow("another's, sticky and everyone writes") << 01777 << false << false;
+    QTest::newRow("another's, the group writes") << 0775 << false << false;
 }
 
 void RecordFolderTest::folderOthersMayWriteTo()
@@ -126,9 +125,10 @@ void RecordFolderTest::folderOthersMayWriteTo()
     QFETCH(bool, used);
     QVERIFY(QDir().mkpath("data/numapp"));
     const QByteArray folder = QFile::encodeName(scratchPath() + "/data/numapp");
-    if (!ours)
-        QCOMPARE(::chown(folder.constData(), 65534, 65534), 0);
-    QCOMPARE(::chmod(folder.constData(), static_cast<mode_t>(mode)), 0);
+    if (ours)
+        QCOMPARE(::chmod(folder.constData(), static_cast<mode_t>(mode)), 0);
+    else
+        QVERIFY(GiveToAnotherUser(QFile::decodeName(folder), static_cast<mode_t>(mode)));
 
     RecordStore record;
     QCOMPARE(UseRecordFolder(folder.toStdString(), record), used);

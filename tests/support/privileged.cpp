@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QProcess>
 
-#include <cerrno>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -28,14 +28,16 @@ uid_t AnotherUser()
     return ::geteuid() == kSomeone ? kSomeone + 1 : kSomeone;
 }
 
-bool GiveToAnotherUser(const QString& path)
+bool GiveToAnotherUser(const QString& path, std::optional<mode_t> mode)
 {
     const uid_t other = AnotherUser();
-    if (::chown(QFile::encodeName(path).constData(), other, other) == 0)
-        return true;
-    if (errno != EPERM || Root())
-        return false;
-    return AsRoot(QStringLiteral("chown"), {QStringLiteral("%1:%1").arg(other), QDir(path).absolutePath()});
+    const QByteArray name = QFile::encodeName(path);
+    if (Root()) {
+        return ::chown(name.constData(), other, other) == 0 && (!mode || ::chmod(name.constData(), *mode) == 0);
+    }
+    const QString absolute = QDir(path).absolutePath();
+    return AsRoot(QStringLiteral("chown"), {QStringLiteral("%1:%1").arg(other), absolute})
+           && (!mode || AsRoot(QStringLiteral("chmod"), {QString::number(*mode, 8), absolute}));
 }
 
 SmallTmpfs::SmallTmpfs(const QString& path) : path_(QDir(path).absolutePath())

@@ -7,13 +7,16 @@
 
 #include <QString>
 
+#include <optional>
+
 #include <sys/types.h>
 
 // A user id that is not the one the tests run as.
 uid_t AnotherUser();
 
-// Gives the file to AnotherUser() (owner and group); false when that fails.
-bool GiveToAnotherUser(const QString& path);
+// Gives the file to AnotherUser() (owner and group), then, when given, sets
+// its mode as that user would; false when either fails.
+bool GiveToAnotherUser(const QString& path, std::optional<mode_t> mode = std::nullopt);
 
 // A tmpfs of one page, owned by the user the tests run as, mounted on `path`
 // (made when missing) for the object's life.
