@@ -96,6 +96,7 @@ int main(int argc, char** argv)
         DescriptorStream err(STDERR_FILENO);
         return RefuseDisplaySetting(problem, err);
     }
+    UseUtf8CharacterTypeQuietly();
     // Before any thread starts, so that every thread leaves them to the
     // application's SessionEnd.
     BlockSessionEndSignals();

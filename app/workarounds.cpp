@@ -4,9 +4,14 @@
 
 #include <QtGlobal>
 
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
-// --- Qt 6.4's Wayland plugin: a teardown that can hang -----------------------
+#include <langinfo.h>
+
+// --- Qt 6.4's and 6.8's Wayland plugin: a teardown that can hang ------------
 //
 // Debian 12's Qt Wayland plugin (6.4) can hang for ever while it takes its
 // connection down: when its event thread is told to stop just after the main
@@ -19,17 +24,46 @@
 // it, the toolkit's font data looks leaked.)
 //
 // Shown by weston_test ("closed by weston, the game did not end"), now and
-// then, on a loaded machine. To tell whether a newer Qt still needs this,
-// build against it with the gate below lowered so that it is skipped, and run
-// `ctest -R weston_test --repeat until-fail:100` beside a parallel build of
-// the tree: if every game ends, raise the gate past that Qt.
+// then, on a loaded machine; with Debian 13's Qt 6.8 too, without this, in
+// its package build, whose tests run as many at once as there are cores
+// (whether by the same race was not traced). To tell whether a newer Qt
+// still needs this, build against it with the gate below lowered so that it
+// is skipped, and run `ctest -R weston_test --repeat until-fail:100` beside
+// a parallel build of the tree: if every game ends, raise the gate past
+// that Qt.
 void EndBeforeAHangingTeardown(std::string_view platform, int status)
 {
-#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+#if QT_VERSION < QT_VERSION_CHECK(6, 9, 0)
     if (IsWaylandPlatform(platform))
         std::_Exit(status);
 #else
     static_cast<void>(platform);
     static_cast<void>(status);
 #endif
+}
+
+// --- Qt 6.8: a warning under a locale that is not UTF-8 --------------------
+//
+// Qt runs in UTF-8 only: under a locale of another character set (POSIX, a
+// legacy one such as ja_JP.EUC-JP, or a locale that is not generated) it
+// switches the character type to the locale's UTF-8 twin or to C.UTF-8.
+// Qt 6.4 does so quietly; Qt 6.8 (Debian 13) also writes four lines of
+// warning to standard error, which a player who starts the game from a
+// terminal reads as the game's fault. So the game makes the same switch
+// first, and Qt finds UTF-8. Shown by locale_test ("the game wrote to its
+// output", the POSIX case); it can go once the game needs no Qt without
+// the warning or Qt leaves it out.
+void UseUtf8CharacterTypeQuietly()
+{
+    std::setlocale(LC_ALL, "");
+    const char* codeset = nl_langinfo(CODESET);
+    if (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0)
+        return;
+    // The locale's own name with UTF-8 for its character set, as Qt tries it.
+    std::string twin = std::setlocale(LC_CTYPE, nullptr);
+    twin = twin.substr(0, twin.find_first_of(".@")) + ".UTF-8";
+    for (const char* name : {twin.c_str(), "C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+        if (std::setlocale(LC_CTYPE, name))
+            return;
+    }
 }
