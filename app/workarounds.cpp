@@ -50,20 +50,41 @@ void EndBeforeAHangingTeardown(std::string_view platform, int status)
 // Qt 6.4 does so quietly; Qt 6.8 (Debian 13) also writes four lines of
 // warning to standard error, which a player who starts the game from a
 // terminal reads as the game's fault. So the game makes the same switch
-// first, and Qt finds UTF-8. Shown by locale_test ("the game wrote to its
-// output", the POSIX case); it can go once the game needs no Qt without
-// the warning or Qt leaves it out.
+// first, in the environment, since Qt sets its locale from the environment
+// again: LC_CTYPE names the UTF-8 locale, and an LC_ALL, which would
+// override it, is handed on to every other category. Shown by locale_test
+// ("the game wrote to its output", the POSIX case); it can go once Qt
+// leaves the warning out.
+namespace {
+
+bool IsUtf8(const char* codeset) { return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0; }
+
+}  // namespace
+
 void UseUtf8CharacterTypeQuietly()
 {
     std::setlocale(LC_ALL, "");
-    const char* codeset = nl_langinfo(CODESET);
-    if (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0)
+    if (IsUtf8(nl_langinfo(CODESET)))
         return;
     // The locale's own name with UTF-8 for its character set, as Qt tries it.
     std::string twin = std::setlocale(LC_CTYPE, nullptr);
     twin = twin.substr(0, twin.find_first_of(".@")) + ".UTF-8";
+    const char* chosen = nullptr;
     for (const char* name : {twin.c_str(), "C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
-        if (std::setlocale(LC_CTYPE, name))
-            return;
+        if (std::setlocale(LC_CTYPE, name)) {
+            chosen = name;
+            break;
+        }
     }
+    if (!chosen)
+        return;  // none: Qt warns, as it must
+    if (const char* all = std::getenv("LC_ALL"); all && *all) {
+        const std::string value = all;
+        for (const char* category : {"LC_COLLATE", "LC_MESSAGES", "LC_MONETARY", "LC_NUMERIC", "LC_TIME",
+                                     "LC_PAPER", "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT",
+                                     "LC_IDENTIFICATION"})
+            ::setenv(category, value.c_str(), 1);
+        ::unsetenv("LC_ALL");
+    }
+    ::setenv("LC_CTYPE", chosen, 1);
 }
