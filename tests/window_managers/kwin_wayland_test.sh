@@ -22,12 +22,16 @@ trap cleanup EXIT
 # runs it in secure mode; a plain copy runs as any program does.
 cp /usr/bin/kwin_wayland "$work/kwin_wayland"
 cat >"$work/windows.js" <<'SCRIPT'
-var windows = workspace.clientList();
+// KWin 6 renamed clientList() to windowList().
+var windows = typeof workspace.windowList === "function" ? workspace.windowList() : workspace.clientList();
 for (var i = 0; i < windows.length; i++) {
     var w = windows[i];
+    // KWin 6 places windows on fractional coordinates (a box half a pixel
+    // off an odd-sized parent's centre); the checks below compare whole pixels.
     var f = w.frameGeometry;
     print("numapp-window|" + w.caption + "|" + w.closeable + "|" + w.maximizable + "|" + w.minimizable + "|" +
-          w.desktopFileName + "|" + w.noBorder + "|" + f.x + "|" + f.y + "|" + f.width + "|" + f.height);
+          w.desktopFileName + "|" + w.noBorder + "|" + Math.round(f.x) + "|" + Math.round(f.y) + "|" +
+          Math.round(f.width) + "|" + Math.round(f.height));
 }
 SCRIPT
 
@@ -65,7 +69,7 @@ fail() {
     exit 1
 }
 # The last report of each window: caption|closeable|maximizable|minimizable|entry|noBorder|x|y|w|h
-report() { grep -a "numapp-window|$1|" "$work/kwin.log" | tail -n1 | sed 's/.*numapp-window|//'; }
+report() { grep -a "numapp-window|$1|" "$work/kwin.log" | tail -n1 | sed 's/.*numapp-window|//' || true; }
 game_window=$(report '数あてゲーム')
 box=$(report numapp)
 [ -n "$game_window" ] && [ -n "$box" ] || fail "KWin did not show the game window and its warning box"
@@ -89,6 +93,10 @@ check "warning box" "$box"
 near() { [ $(( $1 > $2 ? $1 - $2 : $2 - $1 )) -le 2 ]; }
 IFS='|' read -r _ _ _ _ _ _ gx gy gw gh <<<"$game_window"
 IFS='|' read -r _ _ _ _ _ _ bx by bw bh <<<"$box"
+# Anything but whole numbers would stop the arithmetic below without failing.
+for value in "$gx" "$gy" "$gw" "$gh" "$bx" "$by" "$bw" "$bh"; do
+    [[ "$value" =~ ^-?[0-9]+$ ]] || fail "KWin reported a geometry that is not in whole pixels: $game_window / $box"
+done
 near $((2 * gx + gw)) 1024 && near $((2 * gy + gh)) 768 || fail "the game ($gx,$gy ${gw}x$gh) is not centred on the screen"
 near $((2 * bx + bw)) $((2 * gx + gw)) && near $((2 * by + bh)) $((2 * gy + gh)) ||
     fail "the box ($bx,$by ${bw}x$bh) is not centred over the game ($gx,$gy ${gw}x$gh)"

@@ -215,7 +215,8 @@ xdotool key Escape
 # (from _KDE_NET_WM_DESKTOP_FILE), printed by a KWin script into its output.
 if [ "$wm" == kwin ]; then
     cat >"$work/entries.js" <<'SCRIPT'
-var windows = workspace.clientList();
+// KWin 6 renamed clientList() to windowList().
+var windows = typeof workspace.windowList === "function" ? workspace.windowList() : workspace.clientList();
 for (var i = 0; i < windows.length; i++)
     print("numapp-entry|" + windows[i].caption + "|" + windows[i].desktopFileName);
 SCRIPT
