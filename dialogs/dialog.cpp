@@ -107,11 +107,15 @@ void CentreWindow(QWidget& window)
     QMargins frame;
     QRect area;
     if (owner) {
-        // The window's own frame geometry, as the window manager last
-        // reported its frame; the widget's may not have caught up yet.
+        // The owner's place as the toolkit has taken it in, framed by the
+        // frame the window manager last reported. The platform window's own
+        // geometry is no place to start: it follows every raw configure
+        // event, and while a window manager reparents a new window that can
+        // be 1x1 at the origin or relative to the frame (KWin, right after
+        // the game window's first paint).
         const QWindow* handle = owner->windowHandle();
         frame = handle ? handle->frameMargins() : QMargins();
-        area = handle ? handle->frameGeometry() : owner->frameGeometry();
+        area = owner->geometry().marginsAdded(frame);
     } else if (const QScreen* screen = window.screen()) {
         area = screen->availableGeometry();
     }
