@@ -95,22 +95,37 @@ framed() {
 }
 await() { wait_for framed "$1" || fail "no framed window \"$1\" appeared"; }
 
+# The client's place and size as "x y width height", from one reading.
+client_of() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+        /Width:/ {w = $2} /Height:/ {h = $2} END {print x, y, w, h}'
+}
 # The frame's rectangle as "left top right bottom", from the client's place
 # and the frame extents the window manager reports.
 frame_of() {
     local x y width height left right top bottom
-    x=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ {print $4}')
-    y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/ {print $4}')
-    width=$(xwininfo -id "$1" | awk '/Width:/ {print $2}')
-    height=$(xwininfo -id "$1" | awk '/Height:/ {print $2}')
+    read -r x y width height < <(client_of "$1")
     IFS=', ' read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //')
     echo "$((x - left)) $((y - top)) $((x + width + right)) $((y + height + bottom))"
 }
+# A window manager frames a window first and places it afterwards (KWin
+# sets the frame extents before it moves a box over its parent), so a
+# window counts as placed once two readings of its frame a moment apart
+# agree.
+placed() {
+    local before
+    before=$(frame_of "$1")
+    sleep 0.3
+    [ "$(frame_of "$1")" == "$before" ]
+}
+await_placed() { wait_for placed "$1" || fail "the $2 never came to rest"; }
 
 # Centres within a pixel of each other (odd sizes halve unevenly).
 near() { [ $(( $1 > $2 ? $1 - $2 : $2 - $1 )) -le 2 ]; }
 check_centred_over() {
     local what=$1 inner outer
+    await_placed "$2" "$what"
+    await_placed "$3" "game window"
     read -r -a inner < <(frame_of "$2")
     read -r -a outer < <(frame_of "$3")
     near $((inner[0] + inner[2])) $((outer[0] + outer[2])) && near $((inner[1] + inner[3])) $((outer[1] + outer[3])) ||
@@ -160,11 +175,8 @@ await "^${title}\$"
 game_window=$window
 await '^numapp$'
 box=$window
-read -r -a game_frame < <(frame_of "$game_window")
-client_x=$(xwininfo -id "$game_window" | awk '/Absolute upper-left X/ {print $4}')
-client_y=$(xwininfo -id "$game_window" | awk '/Absolute upper-left Y/ {print $4}')
-client_w=$(xwininfo -id "$game_window" | awk '/Width:/ {print $2}')
-client_h=$(xwininfo -id "$game_window" | awk '/Height:/ {print $2}')
+await_placed "$game_window" "game window"
+read -r client_x client_y client_w client_h < <(client_of "$game_window")
 near $((2 * client_x + client_w)) 1024 && near $((2 * client_y + client_h)) 768 ||
     fail "the game (at $client_x,$client_y, ${client_w}x$client_h) is not centred on the 1024x768 screen"
 echo "the game is centred on the screen"
