@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -58,6 +59,10 @@ public:
 };
 
 // A message box centred over its owner once it has sized itself to its text.
+// A box that opens just after its owner's first paint may see the owner in
+// transit, while the window manager reparents it (under KWin, at the frame's
+// origin for a moment): until the box is on the screen it follows the
+// owner's moves to where the owner comes to rest.
 class CentredMessageBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -69,7 +74,20 @@ protected:
         if (!event->spontaneous()) {
             CentreWindow(*this);
             NameDesktopEntry(*this);
+            if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr)
+                owner->installEventFilter(this);
         }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parentWidget()->window() && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+            if (windowHandle() && windowHandle()->isExposed())
+                watched->removeEventFilter(this);
+            else
+                CentreWindow(*this);
+        }
+        return QMessageBox::eventFilter(watched, event);
     }
 };
 
