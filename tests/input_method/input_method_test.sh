@@ -134,10 +134,37 @@ field=
 field_shown() { field=$(xdotool search --onlyvisible --pid "$probe_pid" --name '^ime_probe:' 2>/dev/null | head -n1) && [ -n "$field" ]; }
 wait_for field_shown || fail "the text field did not appear"
 xdotool windowfocus --sync "$field"
-xdotool type --delay 30 aiu
-xdotool key Return
-field_reads() { [ "$(xdotool getwindowname "$field")" == "ime_probe:$1" ]; }
-wait_for field_reads あいう || fail "the input method did not write あいう for aiu: the field holds \"$(xdotool getwindowname "$field")\""
+field_text() { local name; name=$(xdotool getwindowname "$field") && echo "${name#ime_probe:}"; }
+# Typed "aiu" and Return: the text the field holds once it has stopped
+# changing (nothing at all, when nothing came).
+typed_text=
+type_aiu() {
+    xdotool type --delay 30 aiu
+    xdotool key Return
+    field_filled() { [ -n "$(field_text)" ]; }
+    wait_for field_filled || { typed_text=; return; }
+    local last=
+    typed_text=$(field_text)
+    while [ "$typed_text" != "$last" ]; do
+        last=$typed_text
+        sleep 0.5
+        typed_text=$(field_text)
+    done
+}
+# ibus reports mozc as its engine before the field's input context has it in
+# hiragana: on a loaded machine the first keys may still reach the field as
+# they are. So the text is typed again, the field emptied first, until the
+# input method writes あいう, a few times at most.
+for attempt in 1 2 3 4 5; do
+    type_aiu
+    [ "$typed_text" == あいう ] && break
+    echo "attempt $attempt: the field holds \"$typed_text\" for aiu"
+    for _ in $(seq "${#typed_text}"); do xdotool key BackSpace; done
+    field_empty() { [ -z "$(field_text)" ]; }
+    wait_for field_empty || fail "the field could not be emptied: it holds \"$(field_text)\""
+done
+[ "$typed_text" == あいう ] ||
+    fail "the input method did not write あいう for aiu in $attempt attempts: the field holds \"$typed_text\""
 xdotool type --delay 30 kanji
 # The candidates show from the second space on; spaces sent in a quick row
 # do not always open them, so they are sent one at a time until they show.
