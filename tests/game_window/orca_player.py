@@ -632,10 +632,17 @@ def window_menu(player):
 
 
 def second_copy(player, first):
-    """A second copy's window is read when it opens, on its own 終了, and
-    the first one's when the player comes back to it. Without a window
-    manager nothing gives the first window the keyboard back: the player
-    does, as a click on it would."""
+    """A second copy's window is read when it opens, on its own 終了; when
+    it closes, the first one's focused button, and "where am I" names it.
+    Under a window manager the window manager gives the first window the
+    keyboard back as the copy closes; without one the player does, as a
+    click on it would. Orca 43, and Orca 48 given the window back by the
+    player, read the window before the button. Orca 48 under a window
+    manager does not: the key that closed the copy reaches it after the
+    window manager has activated the first window, it takes that window as
+    the active one there and then, and the window's activation that follows
+    is for a window already active (input_event_manager and
+    event_manager's _is_activatable_event), so only the focus is spoken."""
     player.orca.settle()
     player.mark = len(player.orca.heard())
     start = player.mark
@@ -643,9 +650,13 @@ def second_copy(player, first):
     copy = Game("second-copy")
     player.expect("a second copy opens", Within(TITLE), Within("終  了"))
     player.where_am_i("a second copy opened", "終  了")
+    back = player.mark = len(player.orca.heard())
     leave(copy)
     subprocess.run(["xdotool", "windowfocus", first.window()], check=True)
-    player.expect("back to the first copy", Within(TITLE), Within("成  績"))
+    player.expect("back to the first copy, on its 成績", Button("成  績"))
+    window_read = any(TITLE in utterance for utterance in player.orca.heard()[back:])
+    print(f"ok: the first copy's window was {'' if window_read else 'not '}read before its button")
+    player.where_am_i("back to the first copy", "成  績")
     # The copy's window has the keyboard for the first time: Orca 48 reads
     # its key list with it, Orca 43 does not.
     copy_key_lists = sum(KEY_LIST in utterance for utterance in player.orca.heard()[start:])
