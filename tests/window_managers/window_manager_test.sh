@@ -171,8 +171,23 @@ check_icon() {
     echo "the $1 icon is the game's"
 }
 
-await "^${title}\$"
-game_window=$window
+# The game window is the one transient for none of the game's other
+# windows: a box may carry the game's title for a moment before its own is
+# set, but it is transient for the game (the game itself only for the
+# toolkit's unmapped leader window).
+game_framed() {
+    local candidate owner shown
+    shown=$(xdotool search --onlyvisible --pid "$game_pid" --name . 2>/dev/null)
+    for candidate in $(xdotool search --onlyvisible --pid "$game_pid" --name "^${title}\$" 2>/dev/null); do
+        owner=$(xprop -id "$candidate" WM_TRANSIENT_FOR 2>/dev/null | sed -n 's/.*window id # //p')
+        [ -n "$owner" ] && grep -qxF "$((owner))" <<<"$shown" && continue
+        xprop -id "$candidate" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' || continue
+        game_window=$candidate
+        return 0
+    done
+    return 1
+}
+wait_for game_framed || fail "no framed game window \"$title\" appeared"
 await '^numapp$'
 box=$window
 await_placed "$game_window" "game window"
