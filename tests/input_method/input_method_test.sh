@@ -152,10 +152,11 @@ type_aiu() {
     done
 }
 # ibus reports mozc as its engine before the field's input context has it in
-# hiragana: on a loaded machine the first keys may still reach the field as
-# they are. So the text is typed again, the field emptied first, until the
-# input method writes あいう, a few times at most.
-for attempt in 1 2 3 4 5; do
+# hiragana: on a loaded machine (a package build running the suite on two
+# cores) the keys may reach the field as they are for many seconds. So the
+# text is typed again, the field emptied first, until the input method
+# writes あいう, for about a minute at most.
+for attempt in $(seq 30); do
     type_aiu
     [ "$typed_text" == あいう ] && break
     echo "attempt $attempt: the field holds \"$typed_text\" for aiu"
