@@ -82,26 +82,28 @@ void Warn(const char* text, const RecordStore& record)
     Warn(QString::fromUtf8(text), record);
 }
 
-// What the file never took, in the words of the box at the game's end.
-QString NotSavedText(const UnsavedChanges& unsaved)
+// Unsaved changes in the words of the box at the game's end: the rounds,
+// or the clear alone, then the clear beside the rounds.
+QString UnsavedText(const UnsavedChanges& changes, const char* clearAlone, const char* roundsFormat)
 {
-    if (unsaved.rounds == 0)
-        return QString::fromUtf8(kTextClearNotSaved);
-    QString text = QString::fromUtf8(kFormatRoundsNotSaved).arg(unsaved.rounds);
-    if (unsaved.clear)
+    if (changes.rounds == 0)
+        return QString::fromUtf8(clearAlone);
+    QString text = QString::fromUtf8(roundsFormat).arg(changes.rounds);
+    if (changes.clear)
         text += QString::fromUtf8(kTextClearAlsoNotSaved);
     return text;
 }
 
-// What went with the file given up, in the words of the box at the game's end.
+// What the file never took.
+QString NotSavedText(const UnsavedChanges& unsaved)
+{
+    return UnsavedText(unsaved, kTextClearNotSaved, kFormatRoundsNotSaved);
+}
+
+// What went with the file given up.
 QString LostText(const UnsavedChanges& lost)
 {
-    if (lost.rounds == 0)
-        return QString::fromUtf8(kTextClearLost);
-    QString text = QString::fromUtf8(kFormatRoundsLost).arg(lost.rounds);
-    if (lost.clear)
-        text += QString::fromUtf8(kTextClearAlsoNotSaved);
-    return text;
+    return UnsavedText(lost, kTextClearLost, kFormatRoundsLost);
 }
 
 }  // namespace
