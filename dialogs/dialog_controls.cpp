@@ -2,6 +2,7 @@
 
 #include "dialogs/dialog_units.h"
 #include "dialogs/gdi.h"
+#include "dialogs/list_accessible.h"
 #include "resources/resources.h"
 
 #include <QFontDatabase>
@@ -193,6 +194,7 @@ protected:
 
 QWidget* CreateListBox(unsigned style, QWidget* parent)
 {
+    InstallListAccessibility();
     auto* list = new ListBox(parent);
     list->setSortingEnabled(false);
     list->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -1634,11 +1634,13 @@ void GameWindowTest::accessibleControls()
             QVERIFY2(keyList.contains(Utf8(key)), qPrintable(keyList));
 
         QCOMPARE(session.AccessibleName(IDC_HISTORY), Utf8("はずれデータ"));
+        QAccessibleInterface* history =
+            QAccessible::queryAccessibleInterface(session.game().GetDlgItem(IDC_HISTORY));
+        // Its name is read once: no help text says it again after it.
+        QCOMPARE(history->text(QAccessible::Help), QString());
         session.EnterBoard("5678");
         session.Click(IDC_TRY);
         session.Click(IDC_TRY);
-        QAccessibleInterface* history =
-            QAccessible::queryAccessibleInterface(session.game().GetDlgItem(IDC_HISTORY));
         QCOMPARE(history->role(), QAccessible::List);
         QCOMPARE(history->childCount(), 2);
         QCOMPARE(history->child(0)->role(), QAccessible::ListItem);
@@ -1646,12 +1648,20 @@ void GameWindowTest::accessibleControls()
                  (QStringList{Utf8("【1】5678   0B 0H"), Utf8("【2】5678   0B 0H")}));
         QCOMPARE(history->child(0)->text(QAccessible::Name), Utf8("1回目 5678 0B 0H"));
         QCOMPARE(history->child(1)->text(QAccessible::Name), Utf8("2回目 5678 0B 0H"));
+        QCOMPARE(history->indexOfChild(history->child(1)), 1);
+        QCOMPARE(history->child(1)->parent(), history);
         // Nothing a screen reader reads holds what espeak-ng skips, the key
         // list and the lines included, in play and once the round is lost.
         QVERIFY2(UnspeakableAccessibleTexts(session.window()).isEmpty(), qPrintable(UnspeakableAccessibleTexts(session.window()).join(u'|')));
         for (int tries = 2; tries < 10; ++tries)
             session.Click(IDC_TRY);
         QVERIFY2(UnspeakableAccessibleTexts(session.window()).isEmpty(), qPrintable(UnspeakableAccessibleTexts(session.window()).join(u'|')));
+        // A new round empties the list, and a line read before is gone with it.
+        QAccessibleInterface* firstLine = history->child(0);
+        session.Click(IDC_NEXT_GAME);
+        QCOMPARE(history->childCount(), 0);
+        QVERIFY(!firstLine->isValid());
+        QCOMPARE(history->child(0), nullptr);
     }});
 }
 

@@ -525,9 +525,9 @@ TAB_ORDER = ["終  了", "TRY", "はずれデータ", "1", "2", "3", "4", "5", "
 
 
 # Orca 48 says the history's name and the number of its lines as one
-# utterance, Orca 43 as two; with no lines Orca 48 says the name, then the
-# list's help text as a tutorial message, which Qt gives as the name again.
-HISTORY = Said("はずれデータ", then=r"List with \d+ items?|はずれデータ")
+# utterance, Orca 43 as two. The name is said once: Orca 48 reads a list's
+# help text after it, which Qt's own lists make their name again.
+HISTORY = Said("はずれデータ", then=r"List with \d+ items?")
 
 
 def walk_the_window(player):
