@@ -21,7 +21,7 @@ probe=$(realpath "${2:?usage: input_method_test.sh path/to/numapp path/to/ime_pr
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 title='数あてゲーム'
 
-for tool in Xvfb xdotool xwininfo dbus-daemon ibus-daemon ibus setpriv localedef; do
+for tool in Xvfb xdotool xwininfo dbus-daemon dconf ibus-daemon ibus setpriv localedef; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 1; }
 done
 panel=/usr/libexec/ibus-ui-gtk3
@@ -104,6 +104,11 @@ dbus-daemon --session --nofork --print-address=3 3>"$work/bus" 2>"$work/dbus.log
 wait_for test -s "$work/bus" || fail "the D-Bus session did not start"
 DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
 export DBUS_SESSION_BUS_ADDRESS IBUS_ADDRESS=unix:path=$work/ibus
+# Once up, ibus's panel switches to the first engine it is to preload, by
+# default the keyboard layout's (xkb:us::eng): on a loaded machine that comes
+# after mozc was chosen, and the keys then reach the field as they are.
+dconf write /desktop/ibus/general/preload-engines "['mozc-jp']" ||
+    fail "ibus's engines could not be set up (dconf)"
 ibus-daemon --address="$IBUS_ADDRESS" --panel="$panel" --config="$memory_config" --emoji-extension=disable \
     --cache=refresh >"$work/ibus.log" 2>&1 &
 mozc_engine() { ibus engine mozc-jp >/dev/null 2>&1 || true; [ "$(ibus engine 2>/dev/null)" == mozc-jp ]; }
@@ -151,11 +156,9 @@ type_aiu() {
         typed_text=$(field_text)
     done
 }
-# ibus reports mozc as its engine before the field's input context has it in
-# hiragana: on a loaded machine (a package build running the suite on two
-# cores) the keys may reach the field as they are for many seconds. So the
-# text is typed again, the field emptied first, until the input method
-# writes あいう, for about a minute at most.
+# The first keys may come before mozc is ready for them and reach the field
+# as they are. So the text is typed again, the field emptied first, until
+# the input method writes あいう, thirty times at most.
 for attempt in $(seq 30); do
     type_aiu
     [ "$typed_text" == あいう ] && break
