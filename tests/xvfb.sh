@@ -102,6 +102,16 @@ start_xvfb() {
     echo "display $display"
 }
 
+# Whether the game started as $game_pid shows its window titled $title,
+# visible; its X id is then in $game_window.
+game_window=
+# shellcheck disable=SC2154  # $title is the sourcing test's
+game_window_shown() {
+    kill -0 "$game_pid" 2>/dev/null || return 1
+    game_window=$(xdotool search --onlyvisible --pid "$game_pid" --name "^${title}\$" 2>/dev/null | head -n1)
+    [ -n "$game_window" ]
+}
+
 await_game_window() {
     wait_for "$1" && return 0
     echo "no $2 appeared"

@@ -353,12 +353,6 @@ for menu_case in "${menu_cases[@]}"; do
         QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 "$launcher") >"$scratch/game.log" 2>&1 &
     game_pid=$!
 
-    window=
-    game_window_shown() {
-        kill -0 "$game_pid" 2>/dev/null || return 1
-        window=$(xdotool search --onlyvisible --pid "$game_pid" --name "^${title}\$" 2>/dev/null | head -n1)
-        [ -n "$window" ]
-    }
     # The warning box carries the game's title, numapp.
     warning_shown() {
         kill -0 "$game_pid" 2>/dev/null &&
@@ -370,7 +364,7 @@ for menu_case in "${menu_cases[@]}"; do
         stop "$game_pid"
         continue
     fi
-    class=$(xprop -id "$window" WM_CLASS)
+    class=$(xprop -id "$game_window" WM_CLASS)
     [ "$class" = "WM_CLASS(STRING) = \"numapp\", \"$wm_class\"" ] ||
         fail "[$name] the window's class is '$class', the entry expects \"$wm_class\""
     if [ -n "$folder" ]; then

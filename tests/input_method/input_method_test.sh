@@ -187,16 +187,10 @@ probe_pid=
 
 # start_game FOLDER: the game, in FOLDER, with the keyboard focus moved from
 # its first button (終  了) past TRY to the history list.
-game_window=
 start_game() {
     mkdir -p "$1"
     (cd "$1" && exec "${japanese[@]}" "$game") >"$work/game.log" 2>&1 &
     game_pid=$!
-    game_window_shown() {
-        kill -0 "$game_pid" 2>/dev/null || return 1
-        game_window=$(xdotool search --onlyvisible --pid "$game_pid" --name "^${title}\$" 2>/dev/null | head -n1)
-        [ -n "$game_window" ]
-    }
     await_game_window game_window_shown "window \"$title\"" "$work/game.log"
     xdotool windowfocus --sync "$game_window"
     xdotool key Tab Tab

@@ -55,12 +55,6 @@ fail() {
     exit 1
 }
 
-game_window=
-game_window_shown() {
-    kill -0 "$game_pid" 2>/dev/null || return 1
-    game_window=$(xdotool search --onlyvisible --pid "$game_pid" --name "^${title}\$" 2>/dev/null | head -n1)
-    [ -n "$game_window" ]
-}
 # The window once painted: its green result box is on the screen.
 grab_painted() {
     import -window "$game_window" "$1" 2>/dev/null &&
