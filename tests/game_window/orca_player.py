@@ -165,6 +165,19 @@ class Button:
         return f"{self.name!r} as a button"
 
 
+class EitherOf:
+    """Any one of several expectations, whichever Orca says first."""
+
+    def __init__(self, *choices):
+        self.choices = choices
+
+    def accepts(self, utterance):
+        return any(choice.accepts(utterance) for choice in self.choices)
+
+    def __str__(self):
+        return " or ".join(str(choice) for choice in self.choices)
+
+
 class Within:
     """Words somewhere in an utterance, such as a window read as a whole."""
 
@@ -642,7 +655,11 @@ def second_copy(player, first):
     window manager has activated the first window, it takes that window as
     the active one there and then, and the window's activation that follows
     is for a window already active (input_event_manager and
-    event_manager's _is_activatable_event), so only the focus is spoken."""
+    event_manager's _is_activatable_event), so only the focus is spoken.
+    Without a window manager Orca 48 may instead read the window alone: its
+    activation already puts Orca's focus on the button, whose focus event
+    then finds it there ("Setting locus of focus to existing locus of
+    focus"). Either way "where am I" names the button."""
     player.orca.settle()
     player.mark = len(player.orca.heard())
     start = player.mark
@@ -653,9 +670,13 @@ def second_copy(player, first):
     back = player.mark = len(player.orca.heard())
     leave(copy)
     subprocess.run(["xdotool", "windowfocus", first.window()], check=True)
-    player.expect("back to the first copy, on its 成績", Button("成  績"))
-    window_read = any(TITLE in utterance for utterance in player.orca.heard()[back:])
-    print(f"ok: the first copy's window was {'' if window_read else 'not '}read before its button")
+    player.expect("back to the first copy", EitherOf(Button("成  績"), Within(TITLE)))
+    player.orca.settle()
+    heard = player.orca.heard()[back:]
+    window_read = any(TITLE in utterance for utterance in heard)
+    button_read = any(Button("成  績").accepts(utterance) for utterance in heard)
+    print(f"ok: the first copy's window was {'' if window_read else 'not '}read, "
+          f"its button {'' if button_read else 'not '}read")
     player.where_am_i("back to the first copy", "成  績")
     # The copy's window has the keyboard for the first time: Orca 48 reads
     # its key list with it, Orca 43 does not.
