@@ -5,7 +5,8 @@
 # window and its start-up warning box, the record being a directory):
 # closeable and never maximisable, minimisable as KWin makes every window,
 # matched to the menu entry by its app id, drawn with KWin's own title bar,
-# the game centred on the screen and the box over the game.
+# the game centred on the screen and the box over the game. A screenshot of
+# KWin's screen is left in $NUMAPP_SCREENSHOTS when that is set.
 set -euo pipefail
 
 game=$(realpath "${1:?usage: kwin_wayland_test.sh path/to/numapp}")
@@ -41,7 +42,8 @@ session() {
     export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home"
     mkdir -m 700 "$XDG_RUNTIME_DIR"
     mkdir -p "$HOME" "$work/run/NumApp.dat"
-    "$work/kwin_wayland" --virtual --width 1024 --height 768 --socket numapp-test --no-lockscreen \
+    # The screenshot's caller is a script of the test's, not an entry KWin knows.
+    KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 "$work/kwin_wayland" --virtual --width 1024 --height 768 --socket numapp-test --no-lockscreen \
         --no-global-shortcuts >"$work/kwin.log" 2>&1 &
     local i
     for i in $(seq 200); do [ -S "$XDG_RUNTIME_DIR/numapp-test" ] && break; sleep 0.1; done
@@ -55,7 +57,35 @@ session() {
         sleep 0.1
         [ "$(grep -c 'numapp-window|' "$work/kwin.log")" -ge 2 ] && break
     done
+    [ -z "${NUMAPP_SCREENSHOTS:-}" ] || screenshot "$NUMAPP_SCREENSHOTS/kwin-wayland-warning.png" >"$work/screenshot.log" 2>&1
 }
+# KWin's screen as KWin composes it, through its ScreenShot2 interface: the
+# pixels come through a pipe, their size and layout in the reply.
+screenshot() {
+    sleep 1  # the box drawn, not only mapped
+    /usr/bin/python3 - "$work/screen.raw" >"$work/screen.size" <<'PYTHON'
+import os, sys
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+read_end, write_end = os.pipe()
+fds = Gio.UnixFDList.new()
+handle = fds.append(write_end)
+os.close(write_end)
+reply, _ = bus.call_with_unix_fd_list_sync(
+    "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2", "CaptureWorkspace",
+    GLib.Variant("(a{sv}h)", ({}, handle)), GLib.VariantType("(a{sv})"), Gio.DBusCallFlags.NONE, 10000, fds, None)
+del fds  # KWin now holds the pipe's only write end
+with os.fdopen(read_end, "rb") as pipe, open(sys.argv[1], "wb") as raw:
+    raw.write(pipe.read())
+image = reply.unpack()[0]
+print(image["width"], image["height"], image["stride"])
+PYTHON
+    local width height stride
+    read -r width height stride <"$work/screen.size"
+    # 32-bit ARGB in the machine's byte order: blue, green, red, alpha.
+    convert -size "$((stride / 4))x$height" -depth 8 "bgra:$work/screen.raw" -crop "${width}x$height+0+0" "$1"
+}
+export -f screenshot
 export -f session
 export work game
 setsid dbus-run-session -- bash -c session >"$work/session.log" 2>&1 &
@@ -87,6 +117,9 @@ check() {
 }
 # A sanitizer report of the game's (a sanitizer build) is in its output.
 ! grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$work/game.log" || fail "the game's sanitizer reported"
+if [ -n "${NUMAPP_SCREENSHOTS:-}" ] && [ ! -s "$NUMAPP_SCREENSHOTS/kwin-wayland-warning.png" ]; then
+    fail "KWin's screen could not be taken: $(cat "$work/screenshot.log")"
+fi
 check "game window" "$game_window"
 check "warning box" "$box"
 
