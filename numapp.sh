@@ -20,7 +20,8 @@ test_packages=(xvfb xauth xdotool x11-utils libx11-dev libxext-dev desktop-file-
 # libraries).
 light_test_packages=(qt6-gtk-platformtheme xfwm4 openbox kwin-x11 kwin-style-breeze kwin-wayland)
 # The screen reader orca_test plays the game with by ear, its voice, and the
-# Japanese voice it checks (the HTS voice itself is in contrib).
+# Japanese voice orca_voice_test hears it with (which fetches the HTS voice
+# itself from contrib).
 test_packages+=(orca speech-dispatcher speech-dispatcher-espeak-ng python3-speechd
                 open-jtalk open-jtalk-mecab-naist-jdic sox)
 # The Japanese input method input_method_test plays the game under.

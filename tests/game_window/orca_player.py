@@ -8,7 +8,10 @@ with no screen reader running and Orca after it. Each time two whole rounds
 are played: one won, by narrowing down the secret from the results heard, and
 one lost, whose spoken secret must agree with every result heard.
 
-Usage: orca_player.py GAME WORK   (run inside the test's D-Bus session)
+With "voice", Orca speaks through Open JTalk (orca_test.sh sets it up), and
+the game's window as it opens and a result must be heard as sound.
+
+Usage: orca_player.py GAME WORK [voice]   (run inside the test's D-Bus session)
 Exit status 0 when everything was said, 1 otherwise."""
 
 import itertools
@@ -19,6 +22,7 @@ import sys
 import time
 
 game, work = sys.argv[1], sys.argv[2]
+voice = sys.argv[3:] == ["voice"]
 here = os.path.dirname(os.path.abspath(__file__))
 TITLE = "数あてゲーム"
 PATIENCE = 20.0  # seconds to wait for Orca to say something
@@ -41,9 +45,10 @@ def fail(message):
 # --- What Orca says -------------------------------------------------------
 
 # "... - SPEECH OUTPUT: 'words' {voice}": Orca 43 writes the voice as {...}
-# or [{...}], Orca 48 as a dictionary that holds dictionaries, or as
-# "voice=name".
-SPEECH = re.compile(r".* - SPEECH OUTPUT: '(.*?)'(?:\s*(?:voice=\w+|\[?\{.*\}\]?))?\s*$", re.S)
+# or [{...}] (None where no voice of Orca's own is given, as for a
+# language chosen in its preferences), Orca 48 as a dictionary that holds
+# dictionaries, or as "voice=name".
+SPEECH = re.compile(r".* - SPEECH OUTPUT: '(.*?)'(?:\s*(?:voice=\w+|None|\[?\{.*\}\]?))?\s*$", re.S)
 CONTINUATION = " " * 18  # how Orca's log indents the later lines of one entry
 
 
@@ -310,6 +315,7 @@ class Player:
         self.start = len(orca.heard())
         self.mark = self.start
         self.tries = 0
+        self.result = None  # the words of the last result heard
         self.key_lists = 1  # how often the key list is to be heard: once at the start, again for K
 
     def expect(self, what, *expectations):
@@ -425,6 +431,7 @@ class Player:
         else:
             fail(f"try {self.tries}: Orca said {utterance!r}")
         self.presses[-1].took(index, Said(words))
+        self.result = words
         print(f"ok: try {self.tries} is heard as {utterance!r}")
         return result
 
@@ -707,8 +714,58 @@ def wait_for_speech_dispatcher():
         time.sleep(0.05)
 
 
+# What Open JTalk makes of the game is sound, not silence, when its RMS
+# amplitude (sox's stat, full scale 1) is above this.
+SILENCE = 0.01
+
+
+def heard_in_japanese(words):
+    """The sound Open JTalk made of an utterance that holds `words`, once it
+    is whole (orca_test.sh keeps each in a folder of its own, with the
+    command that made it)."""
+    spoken = os.path.join(work, "spoken")
+    deadline = time.monotonic() + PATIENCE
+    while time.monotonic() < deadline:
+        for utterance in sorted(os.listdir(spoken)):
+            command = os.path.join(spoken, utterance, "command")
+            if os.path.exists(command):
+                with open(command, encoding="utf-8", errors="replace") as made_by:
+                    if words in made_by.read():
+                        return os.path.join(spoken, utterance, "sound.wav")
+        time.sleep(0.05)
+    fail(f"Open JTalk never spoke {words!r}")
+
+
+def check_sound(words):
+    sound = heard_in_japanese(words)
+    stat = subprocess.run(["sox", sound, "-n", "stat"], capture_output=True, text=True).stderr
+    rms = re.search(r"^RMS\s+amplitude:\s+(\S+)", stat, re.M)
+    length = re.search(r"^Length \(seconds\):\s+(\S+)", stat, re.M)
+    if not (rms and length and float(rms.group(1)) > SILENCE):
+        fail(f"Open JTalk made no sound of {words!r}: {stat.strip()}")
+    print(f"ok: Open JTalk speaks {words!r}: {length.group(1)} s, RMS amplitude {rms.group(1)}")
+
+
+def play_in_japanese():
+    """The window as it opens and a result, each heard whole, before the
+    next key."""
+    orca = Orca("voice")
+    orca.wait(Within("Screen reader on"), 0, "Orca's start")
+    player = Player(orca)
+    Game("voice")
+    player.expect("the game window, read when it opens", Within(TITLE))
+    check_sound(TITLE)
+    player.enter((0, 1, 2, 3))
+    player.try_board()
+    check_sound(player.result)
+    orca.stop()
+    print("OK")
+
+
 def main():
     wait_for_speech_dispatcher()
+    if voice:
+        return play_in_japanese()
     # Orca first, then the game.
     orca = Orca("first")
     orca.wait(Within("Screen reader on"), 0, "Orca's start")

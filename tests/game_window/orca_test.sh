@@ -5,11 +5,16 @@
 # ALSA null device. orca_player.py presses the keys with xdotool and listens
 # to what Orca says, read from Orca's log of its speech. Orca runs first
 # before the game is started, then again after it.
+# With "voice", Orca speaks Japanese with Open JTalk instead, set up as the
+# README tells a player, and the player checks the sound Open JTalk makes of
+# the game's window and of a result (see below). It needs the network to
+# Debian's mirror.
 # Fails, naming what is missing, when Orca or a part it needs is not
 # installed.
 set -euo pipefail
 
-game=$(realpath "${1:?usage: orca_test.sh path/to/numapp}")
+game=$(realpath "${1:?usage: orca_test.sh path/to/numapp [voice]}")
+voice=${2:-}
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 missing=1  # a test that cannot run fails
 
@@ -39,6 +44,11 @@ if [ -x "$python" ]; then
 else
     missing+=("$python (python3)")
 fi
+if [ -n "$voice" ]; then
+    command -v open_jtalk >/dev/null || missing+=("open_jtalk (open-jtalk)")
+    [ -d /var/lib/mecab/dic/open-jtalk/naist-jdic ] || missing+=("open-jtalk-mecab-naist-jdic")
+    command -v sox >/dev/null || missing+=("sox")
+fi
 if [ ${#missing[@]} -gt 0 ]; then
     echo "not installed: ${missing[*]}"
     exit $missing
@@ -62,6 +72,59 @@ wm_pid=
 trap 'await_sanitizer_reports; stop_session; stop "$wm_pid"; cleanup' EXIT
 start_xvfb || exit 1
 
+# The Japanese voice, as the README sets it up for a player: Open JTalk as
+# the "open-jtalk" module of speech-dispatcher, Debian's dictionary and HTS
+# voice, and Orca's language set to Japanese. espeak-ng stays the default
+# module: speech-dispatcher takes Open JTalk for Japanese only.
+# The voice's package is in Debian's contrib section, which the machine's apt
+# sources may leave out. apt fetches it from the mirror and suite those
+# sources name for this release, with sources, lists and cache of the test's
+# own, and it is unpacked into the test's folder: the machine's apt and dpkg
+# stay as they are.
+fetch_voice() {
+    local apt="$work/apt" release mirror options
+    release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    # shellcheck disable=SC2016  # apt's own format, not the shell's
+    mirror=$(apt-get indextargets --no-release-info --format '$(TARGET_OF) $(REPO_URI) $(RELEASE)' |
+             awk -v release="$release" '$1 == "deb" && $3 == release { print $2; exit }')
+    [ -n "$mirror" ] || { echo "apt's sources name no Debian mirror for ${release:-this release}"; return 1; }
+    mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/sources.list.d" "$work/voice-package"
+    echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $release contrib" >"$apt/sources.list"
+    options=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts="$apt/sources.list.d"
+             -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache")
+    if ! (cd "$apt" && apt-get "${options[@]}" update && apt-get "${options[@]}" download "$1") >"$apt/log" 2>&1; then
+        echo "apt could not fetch $1 from $mirror $release contrib:"
+        cat "$apt/log"
+        return 1
+    fi
+    dpkg-deb -x "$apt/$1"_*.deb "$work/voice-package"
+}
+# The module's settings are the shipped file's, with the voice where it was
+# unpacked and the sound kept instead of played ($PLAY_COMMAND): each
+# utterance in a folder of its own under $work/spoken, with the command that
+# made it (the command line of the shell the module runs it in, $$), which
+# holds the text the module was given. That file is written once the sound
+# is whole.
+japanese_voice() {
+    local config="$1/.config/speech-dispatcher" keep
+    fetch_voice hts-voice-nitech-jp-atr503-m001 || return 1
+    mkdir -p "$work/spoken" "$1/.local/share/orca"
+    keep="{ utterance=\$(mktemp -d -p $work/spoken); cat >\$utterance/sound.wav; cat /proc/\$\$/cmdline >\$utterance/command; }"
+    sed -e "s| /usr/share/hts-voice/| $work/voice-package/usr/share/hts-voice/|" -e "s|\\\$PLAY_COMMAND|$keep|" \
+        "$here/../../packaging/open-jtalk-generic.conf" >"$config/modules/open-jtalk-generic.conf"
+    cat >>"$config/speechd.conf" <<'EOF'
+AddModule "open-jtalk" "sd_generic" "open-jtalk-generic.conf"
+LanguageDefaultModule "ja" "open-jtalk"
+EOF
+    # Orca's preferences, Voice, Language: Japanese.
+    cat >"$1/.local/share/orca/user-settings.conf" <<'EOF'
+{"general": {"voices": {"default": {"family": {"lang": "ja"}}}},
+ "profiles": {"default": {"profile": ["Default", "default"],
+                          "voices": {"default": {"family": {"lang": "ja"}}}}},
+ "pronunciations": {}, "keybindings": {}}
+EOF
+}
+
 # A home of the test's own: Orca's settings, the desktop's accessibility
 # setting (dconf) and speech-dispatcher's configuration start from nothing.
 # espeak-ng speaks through ALSA into the null device: speech-dispatcher's
@@ -78,6 +141,7 @@ AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"
 DefaultModule espeak-ng
 EOF
 touch "$home/.config/speech-dispatcher/modules/espeak-ng.conf"  # the module's own defaults
+[ -z "$voice" ] || japanese_voice "$home" || exit 1
 
 # Under a window manager when one is installed, as on a desktop; neither the
 # game nor Orca needs one.
@@ -98,10 +162,10 @@ session() {
     speech-dispatcher --run-single --timeout 0 --config-dir "$XDG_CONFIG_HOME/speech-dispatcher" \
         --socket-path "$XDG_RUNTIME_DIR/speechd.sock" --log-dir "$work/speechd" \
         >"$work/speechd/stdout.log" 2>&1 &
-    timeout 560 "$python" "$here/orca_player.py" "$game" "$work"
+    timeout 560 "$python" "$here/orca_player.py" "$game" "$work" ${voice:+"$voice"}
 }
 export -f session
-export launcher game python here work
+export launcher game python here work voice
 status=0
 # The game is started without any of the variables that switch Qt's
 # accessibility on: it has to find the accessibility bus by itself.
@@ -122,28 +186,6 @@ if [ "$status" -ne 0 ]; then
     for log in "$work"/orca-*.log; do
         [ -s "$log" ] && { echo "--- the end of $(basename "$log")"; tail -n 60 "$log"; }
     done
-fi
-# The Japanese voice the README sets up, Open JTalk through speech-dispatcher's
-# generic module: the module's own command speaks one of the game's results,
-# as Orca's log has it, into a file, which must hold sound and not silence.
-# The HTS voice it needs is in Debian's contrib section, so this is checked
-# only where it is installed.
-jtalk_conf="$here/../../packaging/open-jtalk-generic.conf"
-jtalk_voice=$(sed -n 's/.* -m \([^ ]*\) .*/\1/p' "$jtalk_conf")
-if [ "$status" -eq 0 ] && [ -f "$jtalk_voice" ] && command -v open_jtalk >/dev/null && command -v sox >/dev/null; then
-    result=$(grep -oh "SPEECH OUTPUT: '\(notification \)\?結果 1回目 [^']*'" "$work"/orca-*.log | head -n 1 |
-             sed "s/^SPEECH OUTPUT: '\(notification \)\?//; s/\.\?'\$//")
-    # The command as the module runs it, with the sound kept instead of played.
-    synth=$(sed -n 's/^GenericExecuteSynth "\(.*\)"$/\1/p' "$jtalk_conf" | sed "s/\\\\'/'/g")
-    synth=${synth//\$PLAY_COMMAND/cat >$work/jtalk.wav}
-    bash -c "${synth//\$DATA/$result}" || status=1
-    rms=$(sox "$work/jtalk.wav" -n stat 2>&1 | sed -n 's/^RMS *amplitude: *//p')
-    if [ -z "$result" ] || ! awk -v rms="${rms:-0}" 'BEGIN { exit !(rms > 0.01) }'; then
-        echo "FAIL: Open JTalk made no sound of ${result:-no result in the log}: RMS ${rms:-none}"
-        status=1
-    else
-        echo "ok: Open JTalk speaks the game's '$result' (RMS amplitude $rms)"
-    fi
 fi
 # ORCA_TEST_LOGS=DIR keeps Orca's, the games' and speech-dispatcher's logs.
 if [ -n "${ORCA_TEST_LOGS:-}" ]; then
