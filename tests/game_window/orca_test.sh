@@ -16,7 +16,6 @@ set -euo pipefail
 game=$(realpath "${1:?usage: orca_test.sh path/to/numapp [voice]}")
 voice=${2:-}
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-missing=1  # a test that cannot run fails
 
 # Debian's own interpreter, which Orca and its Python modules are made for.
 python=/usr/bin/python3
@@ -51,7 +50,7 @@ if [ -n "$voice" ]; then
 fi
 if [ ${#missing[@]} -gt 0 ]; then
     echo "not installed: ${missing[*]}"
-    exit $missing
+    exit 1  # a test that cannot run fails
 fi
 
 # shellcheck source=tests/xvfb.sh
