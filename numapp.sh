@@ -17,8 +17,10 @@ test_packages=(xvfb xauth xdotool x11-utils libx11-dev libxext-dev desktop-file-
 # Qt's GTK platform theme, as GNOME and XFCE load it (themed_box_test), and
 # the window managers the game is checked under (window_manager_test,
 # kwin_wayland_test; KWin is the heavy one, some 140 packages of KDE's
-# libraries).
-light_test_packages=(qt6-gtk-platformtheme xfwm4 openbox kwin-x11 kwin-style-breeze kwin-wayland)
+# libraries; gnome_shell_test: GNOME Shell with XWayland and the settings
+# daemon that serves X11 programs, some 100).
+light_test_packages=(qt6-gtk-platformtheme xfwm4 openbox kwin-x11 kwin-style-breeze kwin-wayland
+                     gnome-shell gnome-settings-daemon xwayland)
 # The screen reader orca_test plays the game with by ear, its voice, and the
 # Japanese voice orca_voice_test hears it with (which fetches the HTS voice
 # itself from contrib).
