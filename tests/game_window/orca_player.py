@@ -751,6 +751,7 @@ def play_in_japanese():
     next key."""
     orca = Orca("voice")
     orca.wait(Within("Screen reader on"), 0, "Orca's start")
+    orca.settle()
     player = Player(orca)
     Game("voice")
     player.expect("the game window, read when it opens", Within(TITLE))
@@ -768,7 +769,11 @@ def main():
         return play_in_japanese()
     # Orca first, then the game.
     orca = Orca("first")
+    # Orca says it is on before it listens to programs' events; a game that
+    # opens in between is not heard (seen on two loaded cores). A player
+    # starts the game once Orca has done starting.
     orca.wait(Within("Screen reader on"), 0, "Orca's start")
+    orca.settle()
     player = Player(orca)
     first = Game("after-orca")
     player.expect("the game window, read when it opens", Within(TITLE), Within(KEY_LIST))
