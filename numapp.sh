@@ -19,8 +19,8 @@ test_packages=(xvfb xauth xdotool x11-utils libx11-dev libxext-dev desktop-file-
 # kwin_wayland_test; KWin is the heavy one, some 140 packages of KDE's
 # libraries; gnome_shell_test: GNOME Shell with XWayland and the settings
 # daemon that serves X11 programs, some 100).
-light_test_packages=(qt6-gtk-platformtheme xfwm4 openbox kwin-x11 kwin-style-breeze kwin-wayland
-                     gnome-shell gnome-settings-daemon xwayland)
+test_packages+=(qt6-gtk-platformtheme xfwm4 openbox kwin-x11 kwin-style-breeze kwin-wayland
+                gnome-shell gnome-settings-daemon xwayland)
 # The screen reader orca_test plays the game with by ear, its voice, and the
 # Japanese voice orca_voice_test hears it with (which fetches the HTS voice
 # itself from contrib).
@@ -54,9 +54,6 @@ pick_alternative() {
 # missing, without their recommends: the lists name all they need.
 install_missing() {
     local missing=() package
-    # Every install is without recommends; the option is taken for callers
-    # that name it.
-    [ "${1:-}" != --no-install-recommends ] || shift
     for package in "$@"; do
         case $package in
         *'|'*) installed "$(pick_alternative "$package")" || missing+=("$package") ;;
@@ -188,7 +185,6 @@ test)
         ;;
     esac
     install_missing "${build_packages[@]}" "${test_packages[@]}"
-    install_missing --no-install-recommends "${light_test_packages[@]}"
     configure_tree -DBUILD_TESTING=ON "${configure[@]}"
     build_targets
     ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
