@@ -74,14 +74,14 @@ protected:
         if (!event->spontaneous()) {
             CentreWindow(*this);
             NameDesktopEntry(*this);
-            if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr)
+            if (QWidget* owner = ownerWindow())
                 owner->installEventFilter(this);
         }
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == parentWidget()->window() && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        if (watched == ownerWindow() && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
             if (windowHandle() && windowHandle()->isExposed())
                 watched->removeEventFilter(this);
             else
@@ -89,6 +89,9 @@ protected:
         }
         return QMessageBox::eventFilter(watched, event);
     }
+
+private:
+    QWidget* ownerWindow() const { return parentWidget() ? parentWidget()->window() : nullptr; }
 };
 
 int ShowMessageBox(const MessageBoxRequest& request, QWidget* owner)
