@@ -15,6 +15,8 @@ set -euo pipefail
 
 game=$(realpath "${1:?usage: gnome_shell_test.sh path/to/numapp}")
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=tests/window_managers/placement.sh
+. "$here/placement.sh"
 entry=io.github.numapp.NumApp
 work=$(mktemp -d)
 session_pid=
@@ -160,16 +162,14 @@ check() {
 check "game window" "$game_window"
 check "warning box" "$box"
 
-near() { [ $(( $1 > $2 ? $1 - $2 : $2 - $1 )) -le 2 ]; }
 IFS='|' read -r _ _ _ _ _ _ gx gy gw gh <<<"$game_window"
 IFS='|' read -r _ _ _ _ _ _ bx by bw bh <<<"$box"
 IFS='|' read -r _ mx my mw mh < <(grep '^area|' "$work/windows")
-for value in "$gx" "$gy" "$gw" "$gh" "$bx" "$by" "$bw" "$bh" "$mx" "$my" "$mw" "$mh"; do
-    [[ "$value" =~ ^-?[0-9]+$ ]] || fail "GNOME Shell reported a geometry that is not in whole pixels: $(cat "$work/windows")"
-done
+whole_numbers "$gx" "$gy" "$gw" "$gh" "$bx" "$by" "$bw" "$bh" "$mx" "$my" "$mw" "$mh" ||
+    fail "GNOME Shell reported a geometry that is not in whole pixels: $(cat "$work/windows")"
 [ "$gx" -ge "$mx" ] && [ "$gy" -ge "$my" ] && [ $((gx + gw)) -le $((mx + mw)) ] && [ $((gy + gh)) -le $((my + mh)) ] ||
     fail "the game ($gx,$gy ${gw}x$gh) is not within the monitor's work area ($mx,$my ${mw}x$mh)"
-near $((2 * bx + bw)) $((2 * gx + gw)) && near $((2 * by + bh)) $((2 * gy + gh)) ||
+centred_over "$bx" "$by" "$bw" "$bh" "$gx" "$gy" "$gw" "$gh" ||
     fail "the box ($bx,$by ${bw}x$bh) is not centred over the game ($gx,$gy ${gw}x$gh)"
 echo "the game ($gx,$gy ${gw}x$gh) is on the monitor below the top bar and the box ($bx,$by ${bw}x$bh) centred over it"
 

@@ -10,6 +10,8 @@
 set -euo pipefail
 
 game=$(realpath "${1:?usage: kwin_wayland_test.sh path/to/numapp}")
+# shellcheck source=tests/window_managers/placement.sh
+. "$(dirname "${BASH_SOURCE[0]}")/placement.sh"
 work=$(mktemp -d)
 session_pid=
 cleanup() {
@@ -123,14 +125,11 @@ fi
 check "game window" "$game_window"
 check "warning box" "$box"
 
-near() { [ $(( $1 > $2 ? $1 - $2 : $2 - $1 )) -le 2 ]; }
 IFS='|' read -r _ _ _ _ _ _ gx gy gw gh <<<"$game_window"
 IFS='|' read -r _ _ _ _ _ _ bx by bw bh <<<"$box"
-# Anything but whole numbers would stop the arithmetic below without failing.
-for value in "$gx" "$gy" "$gw" "$gh" "$bx" "$by" "$bw" "$bh"; do
-    [[ "$value" =~ ^-?[0-9]+$ ]] || fail "KWin reported a geometry that is not in whole pixels: $game_window / $box"
-done
-near $((2 * gx + gw)) 1024 && near $((2 * gy + gh)) 768 || fail "the game ($gx,$gy ${gw}x$gh) is not centred on the screen"
-near $((2 * bx + bw)) $((2 * gx + gw)) && near $((2 * by + bh)) $((2 * gy + gh)) ||
+whole_numbers "$gx" "$gy" "$gw" "$gh" "$bx" "$by" "$bw" "$bh" ||
+    fail "KWin reported a geometry that is not in whole pixels: $game_window / $box"
+centred_over "$gx" "$gy" "$gw" "$gh" 0 0 1024 768 || fail "the game ($gx,$gy ${gw}x$gh) is not centred on the screen"
+centred_over "$bx" "$by" "$bw" "$bh" "$gx" "$gy" "$gw" "$gh" ||
     fail "the box ($bx,$by ${bw}x$bh) is not centred over the game ($gx,$gy ${gw}x$gh)"
 echo "the game is centred on the screen and the box over it"

@@ -26,6 +26,8 @@ entry='io.github.numapp.NumApp'
 
 # shellcheck source=tests/xvfb.sh
 . "$here/../xvfb.sh"
+# shellcheck source=tests/window_managers/placement.sh
+. "$here/placement.sh"
 wm_pid=
 stop_wm() { [ -z "$wm_pid" ] || kill -- "-$wm_pid" 2>/dev/null || true; wm_pid=; }
 trap 'stop_wm; cleanup' EXIT
@@ -120,8 +122,6 @@ placed() {
 }
 await_placed() { wait_for placed "$1" || fail "the $2 never came to rest"; }
 
-# Centres within a pixel of each other (odd sizes halve unevenly).
-near() { [ $(( $1 > $2 ? $1 - $2 : $2 - $1 )) -le 2 ]; }
 check_centred_over() {
     local what=$1 inner outer
     await_placed "$2" "$what"
