@@ -115,10 +115,12 @@ japanese_voice() {
 AddModule "open-jtalk" "sd_generic" "open-jtalk-generic.conf"
 LanguageDefaultModule "ja" "open-jtalk"
 EOF
-    # Orca's preferences, Voice, Language: Japanese.
+    # Orca's preferences, Voice, Language: Japanese; Echo, key echo off (see
+    # the README: Debian 13's generic module can die on a key Orca echoes,
+    # and the game's words then go to espeak-ng).
     cat >"$1/.local/share/orca/user-settings.conf" <<'EOF'
-{"general": {"voices": {"default": {"family": {"lang": "ja"}}}},
- "profiles": {"default": {"profile": ["Default", "default"],
+{"general": {"voices": {"default": {"family": {"lang": "ja"}}}, "enableKeyEcho": false},
+ "profiles": {"default": {"profile": ["Default", "default"], "enableKeyEcho": false,
                           "voices": {"default": {"family": {"lang": "ja"}}}}},
  "pronunciations": {}, "keybindings": {}}
 EOF
